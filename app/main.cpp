@@ -1,0 +1,42 @@
+// glyphrun: reads the command line, picks the backend and runs the game.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+
+#include "backend/headless/headless.h"
+#include "backend/session/options.h"
+
+int main(int argc, char** argv) {
+    glyph::RunOptions o;
+    CLI::App app{"Glyphrun: draw the shape on the sign ahead, and your runner clears the obstacle."};
+    std::string screen = "1080x1920";
+    app.add_flag("--headless", o.headless, "Run without a window or sound, on a fixed clock");
+    app.add_option("--scene", o.scene, "Scene to start in: a build index or a scene file (default 0, the loader)");
+    app.add_option("--seconds", o.seconds, "Run for this many real seconds, then stop")->check(CLI::NonNegativeNumber);
+    app.add_option("--frames", o.frames, "Run for this many frames, then stop")->check(CLI::NonNegativeNumber);
+    app.add_option("--fps", o.fps, "Headless frame rate: each frame is exactly 1/FPS seconds (default 60)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--seed", o.seed, "Seed of every random draw, so a run can be repeated exactly");
+    app.add_option("--screen", screen, "Screen size WxH in pixels (default 1080x1920)");
+    app.add_option("--prefs", o.prefs, "Preference store file, or :memory: to keep nothing");
+    app.add_option("--input", o.input, "Input script: scripted pointer, clicks, typing, field sets");
+    app.add_option("--watch", o.watches, "Log every change of OBJECTPATH/Component.field (or time.scale)");
+    app.add_option("--set", o.sets, "Set PATH=VALUE before the first frame");
+    app.add_flag("--dump", o.dump, "Print every behaviour's fields and the stored preferences at the end");
+    app.add_option("--assets", o.assets, "Assets folder (default: the game's own)");
+    try {
+        app.parse(argc, argv);
+        int w = 0, h = 0;
+        char x = 0;
+        if (std::sscanf(screen.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w <= 0 || h <= 0)
+            throw CLI::ValidationError("--screen", "expected WxH, e.g. 1080x1920");
+        o.screenWidth = w;
+        o.screenHeight = h;
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "glyphrun: " << e.what() << "\n";
+        return 2;
+    }
+    return glyph::runHeadless(o);
+}

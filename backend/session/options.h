@@ -1,0 +1,26 @@
+#pragma once
+// What the command line asks of one run of the game.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace glyph {
+
+struct RunOptions {
+    bool headless = false;
+    std::string scene = "0";          // a build index or a scene file
+    double seconds = -1;              // run length; -1: until the window closes (headless: 10 s)
+    long frames = -1;
+    double fps = 60;                  // headless: each frame is exactly 1/fps real seconds
+    std::uint32_t seed = 1;
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    std::string prefs;                // "" = the user data folder; ":memory:" = nothing kept
+    std::string input;                // input script
+    std::vector<std::string> watches; // OBJECTPATH/Component.field or time.scale
+    std::vector<std::string> sets;    // PATH=VALUE, applied before the first frame
+    bool dump = false;
+    std::string assets;               // "" = the game's own assets folder
+};
+
+} // namespace glyph

@@ -1,0 +1,53 @@
+#pragma once
+// One running game: the world, the build list, the preference store and the tools the command
+// line asks for (watches, sets, the input script). The headless runner and the window both drive
+// it one frame at a time.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/session/field_path.h"
+#include "backend/session/input_script.h"
+#include "backend/session/options.h"
+#include "engine/scene/scene_loader.h"
+#include "engine/services/prefs_store.h"
+
+namespace glyph {
+
+// Bad command-line input or a scene that does not load: one line for stderr, exit code 2.
+struct StartError {
+    std::string message;
+};
+
+std::string defaultAssetsDir();
+
+class GameSession {
+public:
+    // Throws StartError.
+    explicit GameSession(const RunOptions& options);
+    ~GameSession();
+
+    World& world() { return *world_; }
+    PrefsStore& prefs() { return *prefs_; }
+    // Runs one frame of `realSeconds`: input due by then, the frame, then the watches.
+    void frame(double realSeconds);
+    double realTime() const { return realTime_; }
+    // The --dump document.
+    Json dump() const;
+
+private:
+    void applyInput();
+    void reportWatches();
+
+    RunOptions options_;
+    std::unique_ptr<World> world_;
+    std::shared_ptr<BuildList> scenes_;
+    std::shared_ptr<PrefsStore> prefs_;
+    InputScript script_;
+    size_t nextEvent_ = 0;
+    std::vector<FieldPath> watches_;
+    std::vector<std::string> lastWatch_;
+    double realTime_ = 0;
+};
+
+} // namespace glyph

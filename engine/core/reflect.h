@@ -1,0 +1,319 @@
+#pragma once
+// Reflection: each component class lists its fields and its callable methods once, by their own
+// names, in a static reflect() function:
+//
+//   class coinspin : public Behaviour {
+//   public:
+//       float speed = 100;
+//       void update() override;
+//       static void reflect(Reflect<coinspin>& r) { r.field("speed", &coinspin::speed); }
+//   };
+//   GLYPH_COMPONENT(coinspin);        // in the .cpp
+//
+// That one list serves the scene loader (fields set from files), delayed calls and button
+// bindings (methods by name), copies of templates (references remapped), --watch, --set and --dump.
+#include <array>
+#include <functional>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/color.h"
+#include "engine/core/data_error.h"
+#include "engine/core/ref.h"
+
+namespace glyph {
+
+using Json = nlohmann::json;
+class Component;
+class GameObject;
+
+// Finds what a reference in a data file names. Paths are object names from a root, '/' between.
+class RefResolver {
+public:
+    virtual ~RefResolver() = default;
+    virtual std::shared_ptr<GameObject> object(const std::string& path) = 0;        // null if none
+    virtual std::shared_ptr<GameObject> templateRoot(const std::string& name) = 0;  // throws DataError
+};
+
+// Where a value sits in a data file, for error messages.
+struct FieldContext {
+    std::string file;
+    std::string path;            // JSON pointer of the value
+    RefResolver* resolver = nullptr;
+    [[noreturn]] void fail(const std::string& expected) const { throw DataError(file, path, expected); }
+    FieldContext at(const std::string& key) const { return {file, path + "/" + key, resolver}; }
+    FieldContext at(size_t index) const { return {file, path + "/" + std::to_string(index), resolver}; }
+};
+
+// Maps objects and components of a copied subtree to their copies (null: outside, keep).
+struct Remap {
+    std::function<std::shared_ptr<GameObject>(GameObject*)> object;
+    std::function<std::shared_ptr<Component>(Component*)> component;
+};
+
+std::string objectPathOf(const GameObject* o);
+const std::string& typeNameOf(const Component* c);
+GameObject* ownerOf(Component* c);
+Component* findComponentIf(GameObject& o, const std::function<bool(Component*)>& accepts);
+std::string typeNameFor(const std::type_index& type);
+
+template <class T, class = void>
+struct FieldTraits;   // specialised below for every supported field type
+
+namespace detail {
+Json vecToJson(const float* v, int n);
+void vecFromJson(float* out, int n, const Json& j, const FieldContext& cx);
+Color colorFromJson(const Json& j, const FieldContext& cx);
+std::shared_ptr<GameObject> resolveObject(const Json& j, const FieldContext& cx);
+} // namespace detail
+
+#define GLYPH_PLAIN_FIELD(T, check, expected)                                               \
+    template <> struct FieldTraits<T> {                                                     \
+        static constexpr bool isRef = false;                                                \
+        static Json toJson(const T& v) { return v; }                                        \
+        static void fromJson(T& v, const Json& j, const FieldContext& cx) {                 \
+            if (!(check)) cx.fail(expected);                                                \
+            v = j.get<T>();                                                                 \
+        }                                                                                   \
+        static void remap(T&, const Remap&) {}                                              \
+        static void name(T&, const char*) {}                                                \
+    };
+GLYPH_PLAIN_FIELD(bool, j.is_boolean(), "true or false")
+GLYPH_PLAIN_FIELD(int, j.is_number_integer(), "a whole number")
+GLYPH_PLAIN_FIELD(float, j.is_number(), "a number")
+GLYPH_PLAIN_FIELD(double, j.is_number(), "a number")
+GLYPH_PLAIN_FIELD(std::string, j.is_string(), "a text string")
+#undef GLYPH_PLAIN_FIELD
+
+template <int N>
+struct FieldTraits<glm::vec<N, float, glm::defaultp>> {
+    using V = glm::vec<N, float, glm::defaultp>;
+    static constexpr bool isRef = false;
+    static Json toJson(const V& v) { return detail::vecToJson(&v[0], N); }
+    static void fromJson(V& v, const Json& j, const FieldContext& cx) { detail::vecFromJson(&v[0], N, j, cx); }
+    static void remap(V&, const Remap&) {}
+    static void name(V&, const char*) {}
+};
+
+// Rotations are written as Euler angles in degrees, [x, y, z].
+template <> struct FieldTraits<glm::quat> {
+    static constexpr bool isRef = false;
+    static Json toJson(const glm::quat& q);
+    static void fromJson(glm::quat& q, const Json& j, const FieldContext& cx);
+    static void remap(glm::quat&, const Remap&) {}
+    static void name(glm::quat&, const char*) {}
+};
+
+template <> struct FieldTraits<Color> {
+    static constexpr bool isRef = false;
+    static Json toJson(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
+    static void fromJson(Color& c, const Json& j, const FieldContext& cx) { c = detail::colorFromJson(j, cx); }
+    static void remap(Color&, const Remap&) {}
+    static void name(Color&, const char*) {}
+};
+
+// An object reference: "path/from/root", {"template": "name"} or null.
+template <> struct FieldTraits<Ref<GameObject>> {
+    static constexpr bool isRef = true;
+    static Json toJson(const Ref<GameObject>& r) {
+        auto* o = r.get();
+        return o ? Json(objectPathOf(o)) : Json();
+    }
+    static void fromJson(Ref<GameObject>& r, const Json& j, const FieldContext& cx) {
+        r = Ref<GameObject>(detail::resolveObject(j, cx));
+    }
+    static void remap(Ref<GameObject>& r, const Remap& m) {
+        if (auto* o = r.get())
+            if (auto copy = m.object(o)) r = Ref<GameObject>(copy);
+    }
+    static void name(Ref<GameObject>& r, const char* n) { r.setName(n); }
+};
+
+// A component reference: the path of its object; the component is the first of the field's type.
+template <class T>
+struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static constexpr bool isRef = true;
+    static Json toJson(const Ref<T>& r) {
+        auto* c = r.get();
+        return c ? Json(objectPathOf(ownerOf(c))) : Json();
+    }
+    static void fromJson(Ref<T>& r, const Json& j, const FieldContext& cx) {
+        auto obj = detail::resolveObject(j, cx);
+        if (!obj) {
+            r.reset();
+            return;
+        }
+        T* t = dynamic_cast<T*>(findComponentIf(*obj, [](Component* c) { return dynamic_cast<T*>(c) != nullptr; }));
+        if (!t) cx.fail("an object with a " + typeNameFor(typeid(T)) + " component");
+        r = Ref<T>(std::static_pointer_cast<T>(t->shared_from_this()));
+    }
+    static void remap(Ref<T>& r, const Remap& m) {
+        if (auto* c = r.get())
+            if (auto copy = m.component(c)) r = Ref<T>(std::dynamic_pointer_cast<T>(copy));
+    }
+    static void name(Ref<T>& r, const char* n) { r.setName(n); }
+};
+
+template <class T>
+struct FieldTraits<std::vector<T>> {
+    static constexpr bool isRef = FieldTraits<T>::isRef;
+    static Json toJson(const std::vector<T>& v) {
+        Json a = Json::array();
+        for (const auto& e : v) a.push_back(FieldTraits<T>::toJson(e));
+        return a;
+    }
+    static void fromJson(std::vector<T>& v, const Json& j, const FieldContext& cx) {
+        if (!j.is_array()) cx.fail("a list");
+        v.assign(j.size(), T{});
+        for (size_t i = 0; i < j.size(); ++i) FieldTraits<T>::fromJson(v[i], j[i], cx.at(i));
+    }
+    static void remap(std::vector<T>& v, const Remap& m) {
+        for (auto& e : v) FieldTraits<T>::remap(e, m);
+    }
+    static void name(std::vector<T>& v, const char* n) {
+        for (auto& e : v) FieldTraits<T>::name(e, n);
+    }
+};
+
+template <class T, size_t N>
+struct FieldTraits<std::array<T, N>> {
+    static constexpr bool isRef = FieldTraits<T>::isRef;
+    static Json toJson(const std::array<T, N>& v) {
+        Json a = Json::array();
+        for (const auto& e : v) a.push_back(FieldTraits<T>::toJson(e));
+        return a;
+    }
+    static void fromJson(std::array<T, N>& v, const Json& j, const FieldContext& cx) {
+        if (!j.is_array() || j.size() > N) cx.fail("a list of at most " + std::to_string(N) + " entries");
+        for (size_t i = 0; i < j.size(); ++i) FieldTraits<T>::fromJson(v[i], j[i], cx.at(i));
+    }
+    static void remap(std::array<T, N>& v, const Remap& m) {
+        for (auto& e : v) FieldTraits<T>::remap(e, m);
+    }
+    static void name(std::array<T, N>& v, const char* n) {
+        for (auto& e : v) FieldTraits<T>::name(e, n);
+    }
+};
+
+struct FieldInfo {
+    std::string name;
+    bool isRef = false;
+    std::function<Json(const Component&)> get;
+    std::function<void(Component&, const Json&, const FieldContext&)> set;
+    std::function<void(Component&, const Remap&)> remap;
+    std::function<void(Component&)> nameRefs;
+};
+
+struct MethodInfo {
+    std::string name;
+    bool takesArgument = false;
+    std::function<void(Component&, const Json& argument)> call;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<std::shared_ptr<Component>()> create;
+    std::function<std::shared_ptr<Component>(const Component&)> clone;
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+
+    const FieldInfo* field(const std::string& n) const;
+    const MethodInfo* method(const std::string& n) const;
+};
+
+template <class C>
+class Reflect {
+public:
+    explicit Reflect(TypeInfo& info) : info_(info) {}
+
+    template <class T>
+    Reflect& field(const char* name, T C::*member) {
+        using Tr = FieldTraits<T>;
+        FieldInfo f;
+        f.name = name;
+        f.isRef = Tr::isRef;
+        f.get = [member](const Component& c) { return Tr::toJson(static_cast<const C&>(c).*member); };
+        f.set = [member](Component& c, const Json& j, const FieldContext& cx) {
+            Tr::fromJson(static_cast<C&>(c).*member, j, cx);
+        };
+        f.remap = [member](Component& c, const Remap& m) { Tr::remap(static_cast<C&>(c).*member, m); };
+        const char* stable = internName(name);
+        f.nameRefs = [member, stable](Component& c) { Tr::name(static_cast<C&>(c).*member, stable); };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    Reflect& method(const char* name, void (C::*fn)()) {
+        info_.methods.push_back({name, false, [fn](Component& c, const Json&) { (static_cast<C&>(c).*fn)(); }});
+        return *this;
+    }
+
+    template <class A>
+    Reflect& method(const char* name, void (C::*fn)(A)) {
+        using Arg = std::decay_t<A>;
+        info_.methods.push_back({name, true, [fn](Component& c, const Json& j) {
+                                     Arg a{};
+                                     FieldTraits<Arg>::fromJson(a, j, FieldContext{"(call)", "", nullptr});
+                                     (static_cast<C&>(c).*fn)(a);
+                                 }});
+        return *this;
+    }
+
+    // Lists the fields and methods of a base class too.
+    template <class B>
+    Reflect& base() {
+        Reflect<B> r(info_);
+        B::reflect(r);
+        return *this;
+    }
+
+private:
+    static const char* internName(const char* name);
+    TypeInfo& info_;
+};
+
+template <class C>
+const char* Reflect<C>::internName(const char* name) {
+    return name;   // string literals live for the whole run
+}
+
+class Registry {
+public:
+    template <class T>
+    static bool add(const char* name) {
+        auto info = std::make_unique<TypeInfo>();
+        info->name = name;
+        info->type = typeid(T);
+        info->create = [] { return std::make_shared<T>(); };
+        info->clone = [](const Component& c) { return std::make_shared<T>(static_cast<const T&>(c)); };
+        Reflect<T> r(*info);
+        T::reflect(r);
+        return insert(std::move(info));
+    }
+    static const TypeInfo* find(const std::string& name);
+    static const TypeInfo* find(const std::type_index& type);
+    static std::vector<const TypeInfo*> all();
+
+private:
+    static bool insert(std::unique_ptr<TypeInfo> info);
+};
+
+template <class T>
+const TypeInfo& typeOf() {
+    const TypeInfo* t = Registry::find(typeid(T));
+    if (!t) throw std::logic_error(std::string("component type not registered: ") + typeid(T).name());
+    return *t;
+}
+
+} // namespace glyph
+
+// Registers a component class by its own name. Use once, at namespace scope in its .cpp.
+#define GLYPH_COMPONENT(Class) \
+    static const bool glyph_registered_##Class [[maybe_unused]] = ::glyph::Registry::add<Class>(#Class)

@@ -1,0 +1,570 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "engine/core/log.h"
+
+namespace glyph {
+
+World::World() {
+    Log::setClock([this] { return clockPrefix(); });
+}
+
+World::~World() {
+    Log::setClock({});
+    // Routines hold frames that may refer to components: end them before the objects go.
+    for (auto& r : routines_)
+        if (r->handle) r->handle.destroy();
+    routines_.clear();
+}
+
+std::string World::clockPrefix() const {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "[f %ld t %.3f]", time_.frame, time_.time);
+    return buf;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects
+
+GameObject& World::newObject(std::string name, GameObject* parent, bool live) {
+    auto obj = std::make_shared<GameObject>(*this, std::move(name));
+    GameObject& o = *obj;
+    if (parent) {
+        o.transform_.parent_ = &parent->transform_;
+        parent->transform_.children_.push_back(&o.transform_);
+    }
+    (live ? objects_ : detached_).push_back(std::move(obj));
+    o.attached_ = live;
+    return o;
+}
+
+GameObject& World::createObject(std::string name, GameObject* parent) {
+    GameObject& o = newObject(std::move(name), parent, parent ? parent->attached() : true);
+    if (o.attached_ && o.activeInHierarchy()) wakeTree(o);
+    return o;
+}
+
+GameObject& World::createDetached(std::string name, GameObject* parent) { return newObject(std::move(name), parent, false); }
+
+namespace {
+void depthFirst(GameObject& root, std::vector<GameObject*>& out) {
+    out.push_back(&root);
+    for (auto* c : root.transform().children()) depthFirst(c->gameObject(), out);
+}
+} // namespace
+
+void World::adopt(const std::vector<GameObject*>& roots) {
+    std::vector<GameObject*> order;
+    for (auto* r : roots) depthFirst(*r, order);
+    for (auto* o : order) {
+        auto it = std::find_if(detached_.begin(), detached_.end(), [o](auto& p) { return p.get() == o; });
+        if (it == detached_.end()) continue;
+        objects_.push_back(std::move(*it));
+        detached_.erase(it);
+        o->attached_ = true;
+    }
+    // Every object exists before any of them wakes.
+    for (auto* o : order)
+        if (o->attached_ && o->activeInHierarchy())
+            for (size_t i = 0; i < o->components_.size(); ++i) wake(*o->components_[i]);
+}
+
+void World::discardDetached(GameObject& root) {
+    std::vector<GameObject*> order;
+    depthFirst(root, order);
+    for (auto* o : order) o->removed_ = true;
+    std::erase_if(detached_, [](auto& o) { return o->removed_; });
+}
+
+Component& World::addComponent(GameObject& object, const TypeInfo& type) {
+    auto c = type.create();
+    c->object_ = &object;
+    c->type_ = &type;
+    for (auto& f : type.fields) f.nameRefs(*c);
+    object.components_.push_back(c);
+    if (object.attached_ && object.activeInHierarchy()) wake(*c);
+    return *c;
+}
+
+GameObject& World::spawn(const GameObject& original, GameObject* parent) {
+    return spawn(original, original.transform().position(), original.transform().rotation(), parent);
+}
+
+GameObject& World::spawn(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                         GameObject* parent) {
+    GameObject& root = copyDetached(original, nullptr);
+    if (parent) root.transform_.setParent(&parent->transform_, false);
+    root.transform_.setPosition(position);
+    root.transform_.setRotation(rotation);
+    if (parent && !parent->attached()) return root;
+    adopt({&root});
+    return root;
+}
+
+GameObject& World::copyDetached(const GameObject& original, GameObject* parent) {
+    // Copy the subtree detached, then point its inner references at the copy's own objects.
+    std::unordered_map<const GameObject*, GameObject*> objMap;
+    std::unordered_map<const Component*, Component*> compMap;
+    std::function<GameObject&(const GameObject&, GameObject*)> copy = [&](const GameObject& src,
+                                                                         GameObject* dstParent) -> GameObject& {
+        GameObject& dst = newObject(src.name(), dstParent, false);
+        dst.tag = src.tag;
+        dst.layer = src.layer;
+        dst.activeSelf_ = src.activeSelf_;
+        dst.transform_.localPosition = src.transform_.localPosition;
+        dst.transform_.localRotation = src.transform_.localRotation;
+        dst.transform_.localScale = src.transform_.localScale;
+        objMap[&src] = &dst;
+        for (auto& c : src.components_) {
+            auto cc = c->type_->clone(*c);
+            cc->object_ = &dst;
+            cc->type_ = c->type_;
+            for (auto& f : cc->type_->fields) f.nameRefs(*cc);
+            compMap[c.get()] = cc.get();
+            dst.components_.push_back(std::move(cc));
+        }
+        for (auto* ch : src.transform_.children_) copy(*ch->owner_, &dst);
+        return dst;
+    };
+    GameObject& root = copy(original, nullptr);
+    root.activeSelf_ = original.activeSelf_;
+    Remap remap{[&](GameObject* o) -> std::shared_ptr<GameObject> {
+                    auto it = objMap.find(o);
+                    return it == objMap.end() ? nullptr : it->second->shared_from_this();
+                },
+                [&](Component* c) -> std::shared_ptr<Component> {
+                    auto it = compMap.find(c);
+                    return it == compMap.end() ? nullptr : it->second->shared_from_this();
+                }};
+    for (auto& [src, dst] : compMap)
+        for (auto& f : dst->type_->fields)
+            if (f.isRef) f.remap(*dst, remap);
+    if (parent) root.transform_.setParent(&parent->transform_, false);
+    return root;
+}
+
+void World::remove(GameObject& object, float delay) {
+    if (object.removed_ || !object.attached_) return;
+    if (delay > 0) {
+        delayedRemovals_.push_back({time_.time + delay, object.shared_from_this()});
+        return;
+    }
+    if (object.removalPending_) return;
+    object.removalPending_ = true;
+    pendingRemovals_.push_back(object.shared_from_this());
+}
+
+void World::remove(Component& component) {
+    if (component.destroyed_) return;
+    pendingComponentRemovals_.push_back(component.shared_from_this());
+}
+
+void World::keepAcrossLoads(GameObject& object) { object.transform_.root().owner_->keptAcrossLoads_ = true; }
+
+GameObject* World::find(const std::string& nameOrPath) const {
+    if (nameOrPath.find('/') != std::string::npos) {
+        GameObject* o = findPath(nameOrPath);
+        return o && o->activeInHierarchy() ? o : nullptr;
+    }
+    for (auto& o : objects_)
+        if (!o->removed_ && o->name_ == nameOrPath && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+GameObject* World::findPath(const std::string& path) const {
+    const size_t slash = path.find('/');
+    const std::string rootName = path.substr(0, slash);
+    for (auto& o : objects_) {
+        if (o->removed_ || o->parent() || o->name_ != rootName) continue;
+        if (slash == std::string::npos) return o.get();
+        if (GameObject* found = o->find(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+GameObject* World::findWithTag(const std::string& tag) const {
+    for (auto& o : objects_)
+        if (!o->removed_ && o->tag == tag && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> World::findAllWithTag(const std::string& tag) const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (!o->removed_ && o->tag == tag && o->activeInHierarchy()) out.push_back(o.get());
+    return out;
+}
+
+std::vector<GameObject*> World::roots() const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (!o->removed_ && !o->parent()) out.push_back(o.get());
+    return out;
+}
+
+void World::addTemplate(const std::string& name, GameObject& root) {
+    std::vector<GameObject*> order;
+    depthFirst(root, order);
+    for (auto* o : order) o->isTemplate_ = true;
+    templates_[name] = &root;
+}
+
+GameObject* World::templateRoot(const std::string& name) const {
+    auto it = templates_.find(name);
+    return it == templates_.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+bool World::guard(Component& c, const char* handler, const std::function<void()>& body) {
+    try {
+        body();
+        return true;
+    } catch (const MissingReference& e) {
+        Log::write("MissingReference in " + c.typeName() + "." + handler + ": " + e.what() + " is empty");
+    } catch (const std::exception& e) {
+        Log::write("Error in " + c.typeName() + "." + handler + ": " + e.what());
+    }
+    return false;
+}
+
+void World::wake(Component& c) {
+    GameObject& o = *c.object_;
+    if (c.destroyed_) return;
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        guard(c, "awake", [&] { c.awake(); });
+    }
+    if (c.enabled_ && !c.enableCalled_ && o.attached_ && o.activeInHierarchy() && !c.destroyed_) {
+        c.enableCalled_ = true;
+        guard(c, "onEnable", [&] { c.onEnable(); });
+        queueStart(c);
+    }
+}
+
+void World::queueStart(Component& c) {
+    if (c.started_ || c.startQueued_) return;
+    c.startQueued_ = true;
+    startQueue_.push_back(c.shared_from_this());
+}
+
+void World::runStarts() {
+    while (!startQueue_.empty()) {
+        auto queue = std::move(startQueue_);
+        startQueue_.clear();
+        for (auto& w : queue) {
+            auto c = w.lock();
+            if (!c) continue;
+            c->startQueued_ = false;
+            if (c->started_ || c->destroyed_ || !c->enableCalled_) continue;
+            c->started_ = true;
+            guard(*c, "start", [&] { c->start(); });
+        }
+    }
+}
+
+void World::wakeTree(GameObject& root) {
+    std::vector<GameObject*> order;
+    depthFirst(root, order);
+    for (auto* o : order)
+        if (o->activeInHierarchy())
+            for (size_t i = 0; i < o->components_.size(); ++i) wake(*o->components_[i]);
+}
+
+void World::sleepTree(GameObject& root) {
+    std::vector<GameObject*> order;
+    depthFirst(root, order);
+    for (auto* o : order)
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (!c.enableCalled_) continue;
+            c.enableCalled_ = false;
+            guard(c, "onDisable", [&] { c.onDisable(); });
+        }
+    killRoutinesOfInactive();
+}
+
+void World::activeChanged(GameObject& object, bool wasActive) {
+    const bool now = object.activeInHierarchy();
+    if (wasActive && !now) sleepTree(object);
+    else if (!wasActive && now) wakeTree(object);
+}
+
+void World::setComponentEnabled(Component& c, bool enabled) {
+    c.enabled_ = enabled;
+    if (enabled) {
+        if (c.object_->activeInHierarchy()) wake(c);
+    } else if (c.enableCalled_) {
+        c.enableCalled_ = false;
+        guard(c, "onDisable", [&] { c.onDisable(); });
+    }
+}
+
+template <class F>
+void World::dispatch(const char* handler, F&& call) {
+    const size_t n = objects_.size();
+    for (size_t i = 0; i < n && i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
+        if (o->removed_ || !o->activeInHierarchy()) continue;
+        for (size_t k = 0; k < o->components_.size(); ++k) {
+            Component* c = o->components_[k].get();
+            if (!c->started_ || !c->enableCalled_ || c->destroyed_) continue;
+            auto keep = o->components_[k];   // a handler may remove its own component
+            guard(*c, handler, [&] { call(*c); });
+            if (o->removed_ || !o->activeInHierarchy()) break;
+        }
+    }
+}
+
+void World::sendTriggerEnter(GameObject& object, Collider& other) {
+    for (size_t k = 0; k < object.components_.size(); ++k) {
+        auto c = object.components_[k];
+        if (!c->awoken_ || c->destroyed_) continue;
+        guard(*c, "onTriggerEnter", [&] { c->onTriggerEnter(other); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delayed calls and routines
+
+void World::callMethod(Component& c, const MethodInfo& m, const Json& argument) {
+    guard(c, m.name.c_str(), [&] { m.call(c, argument); });
+}
+
+void World::invoke(Component& c, const std::string& method, float delay) {
+    const MethodInfo* m = c.type().method(method);
+    if (!m) {
+        Log::write("invoke: " + c.typeName() + " has no listed method \"" + method + "\"");
+        return;
+    }
+    delayed_.push({time_.time + std::max(delay, 0.f), delayedSeq_++, c.shared_from_this(), m});
+}
+
+void World::runDelayedCalls() {
+    const long last = delayedSeq_;   // calls scheduled while these run wait for a later frame
+    std::vector<DelayedCall> later;
+    while (!delayed_.empty() && delayed_.top().due <= time_.time + 1e-9) {
+        DelayedCall call = delayed_.top();
+        delayed_.pop();
+        if (call.seq >= last) {
+            later.push_back(std::move(call));
+            continue;
+        }
+        auto c = call.target.lock();
+        if (!c || c->destroyed_ || c->object_->removed_) continue;
+        callMethod(*c, *call.method);
+    }
+    for (auto& c : later) delayed_.push(std::move(c));
+}
+
+void World::startRoutine(Component& c, Routine routine) {
+    Routine::Handle h = routine.release();
+    if (!h) return;
+    if (!c.object_->activeInHierarchy() || c.destroyed_) {
+        h.destroy();
+        return;
+    }
+    auto slot = std::make_unique<RoutineSlot>();
+    slot->handle = h;
+    slot->owner = c.object_->shared_from_this();
+    slot->component = c.shared_from_this();
+    resumeRoutine(*slot);
+    if (slot->handle) routines_.push_back(std::move(slot));
+}
+
+void World::resumeRoutine(RoutineSlot& slot) {
+    auto c = slot.component.lock();
+    guard(*c, "routine", [&] {
+        slot.handle.resume();
+        if (auto e = slot.handle.promise().error) {
+            slot.handle.promise().error = nullptr;
+            std::rethrow_exception(e);
+        }
+    });
+    if (slot.handle.done()) {
+        slot.handle.destroy();
+        slot.handle = {};
+        slot.dead = true;
+        return;
+    }
+    slot.due = time_.time + slot.handle.promise().waitSeconds;
+    slot.issuedFrame = time_.frame;
+}
+
+void World::stopRoutines(Component& c) {
+    for (auto& r : routines_)
+        if (!r->dead && r->component.lock().get() == &c) r->dead = true;
+}
+
+void World::killRoutinesOfInactive() {
+    for (auto& r : routines_) {
+        auto o = r->owner.lock();
+        if (!o || o->removed_ || !o->activeInHierarchy()) r->dead = true;
+    }
+}
+
+void World::runRoutines() {
+    const size_t n = routines_.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineSlot& r = *routines_[i];
+        if (r.dead) continue;
+        auto o = r.owner.lock();
+        auto c = r.component.lock();
+        if (!o || !c || o->removed_ || !o->activeInHierarchy() || c->destroyed_) {
+            r.dead = true;
+            continue;
+        }
+        if (time_.frame > r.issuedFrame && time_.time + 1e-9 >= r.due) resumeRoutine(r);
+    }
+    std::erase_if(routines_, [](auto& r) {
+        if (!r->dead) return false;
+        if (r->handle) r->handle.destroy();
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Removal
+
+void World::destroyTree(GameObject& root) {
+    if (root.removed_) return;
+    if (root.activeInHierarchy()) sleepTree(root);
+    std::vector<GameObject*> order;
+    depthFirst(root, order);
+    for (auto* o : order) {
+        for (size_t k = 0; k < o->components_.size(); ++k) {
+            Component& c = *o->components_[k];
+            if (c.destroyed_) continue;
+            c.destroyed_ = true;
+            if (c.awoken_) guard(c, "onDestroy", [&] { c.onDestroy(); });
+        }
+        o->removed_ = true;
+    }
+    killRoutinesOfInactive();
+}
+
+void World::sweepRemoved() {
+    // Detach removed subtrees from live parents, then let the objects go.
+    for (auto& o : objects_)
+        if (o->removed_ && o->parent() && !o->parent()->removed_) {
+            auto& s = o->parent()->transform_.children_;
+            s.erase(std::remove(s.begin(), s.end(), &o->transform_), s.end());
+            o->transform_.parent_ = nullptr;
+        }
+    std::vector<std::shared_ptr<GameObject>> gone;
+    std::erase_if(objects_, [&](auto& o) {
+        if (!o->removed_) return false;
+        gone.push_back(std::move(o));
+        return true;
+    });
+    for (auto& o : gone) o->attached_ = false;
+    gone.clear();   // the last owners: live references to these now read as empty
+}
+
+void World::processRemovals() {
+    for (auto it = delayedRemovals_.begin(); it != delayedRemovals_.end();) {
+        if (it->due <= time_.time + 1e-9) {
+            if (auto o = it->object.lock()) remove(*o);
+            it = delayedRemovals_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& w : pendingComponentRemovals_) {
+        auto c = w.lock();
+        if (!c || c->destroyed_) continue;
+        if (c->enableCalled_) {
+            c->enableCalled_ = false;
+            guard(*c, "onDisable", [&] { c->onDisable(); });
+        }
+        c->destroyed_ = true;
+        if (c->awoken_) guard(*c, "onDestroy", [&] { c->onDestroy(); });
+        auto& list = c->object_->components_;
+        std::erase(list, c);
+    }
+    pendingComponentRemovals_.clear();
+    if (pendingRemovals_.empty()) return;
+    auto pending = std::move(pendingRemovals_);
+    pendingRemovals_.clear();
+    for (auto& w : pending)
+        if (auto o = w.lock()) destroyTree(*o);
+    sweepRemoved();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenes
+
+void World::loadScene(int buildIndex) { pendingScene_ = buildIndex; }
+
+void World::loadSceneNow(int buildIndex) {
+    if (!scenes_) throw DataError("build list", "", "a scene source");
+    if (buildIndex < 0 || buildIndex >= scenes_->sceneCount())
+        throw DataError("build list", "/" + std::to_string(buildIndex),
+                        "a build index from 0 to " + std::to_string(scenes_->sceneCount() - 1));
+    const size_t before = detached_.size();
+    std::vector<GameObject*> roots;
+    try {
+        roots = scenes_->build(*this, buildIndex);
+    } catch (...) {
+        // Throw away whatever the failed build made (templates it loaded stay cached); the
+        // current scene stays.
+        for (size_t i = before; i < detached_.size(); ++i)
+            if (!detached_[i]->isTemplate_) detached_[i]->removed_ = true;
+        std::erase_if(detached_, [](auto& o) { return o->removed_; });
+        throw;
+    }
+    for (auto* r : this->roots())
+        if (!r->keptAcrossLoads_) destroyTree(*r);
+    sweepRemoved();
+    sceneIndex_ = buildIndex;
+    adopt(roots);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void World::frame(double realSeconds) {
+    ++time_.frame;
+    for (auto& s : systems_) s->beginFrame(*this);
+    const double game = std::min(realSeconds * static_cast<double>(timeScale_), static_cast<double>(Time::maximumDeltaTime));
+    time_.unscaledDeltaTime = static_cast<float>(realSeconds);
+    time_.unscaledTime += realSeconds;
+    time_.time += game;
+
+    physicsDebt_ += game;
+    while (physicsDebt_ + 1e-9 >= Time::fixedDeltaTime) {
+        physicsDebt_ -= Time::fixedDeltaTime;
+        time_.deltaTime = Time::fixedDeltaTime;
+        time_.inPhysicsStep = true;
+        runStarts();
+        dispatch("fixedUpdate", [](Component& c) { c.fixedUpdate(); });
+        for (auto& s : systems_) s->physicsStep(*this);
+        time_.inPhysicsStep = false;
+    }
+
+    time_.deltaTime = static_cast<float>(game);
+    runStarts();
+    dispatch("update", [](Component& c) { c.update(); });
+    runDelayedCalls();
+    runRoutines();
+    runStarts();
+    dispatch("lateUpdate", [](Component& c) { c.lateUpdate(); });
+    for (auto& s : systems_) s->endFrame(*this);
+    processRemovals();
+
+    if (pendingScene_ >= 0) {
+        const int index = pendingScene_;
+        pendingScene_ = -1;
+        try {
+            loadSceneNow(index);
+        } catch (const DataError& e) {
+            Log::write(std::string("scene ") + std::to_string(index) + " refused: " + e.what());
+        }
+    }
+}
+
+} // namespace glyph

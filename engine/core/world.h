@@ -1,0 +1,226 @@
+#pragma once
+// The World runs one game: the live scene's objects, the frame loop, game time and the global
+// time scale, delayed calls, timed routines, removals, scene loads, and the services and systems
+// (physics, input, ...) that the engine's modules plug in.
+//
+// One frame, in this order:
+//   physics steps due (each: fixedUpdate handlers, then the systems' physics step, which detects
+//   overlaps and sends trigger entries) -> update handlers -> delayed calls and routines due ->
+//   lateUpdate handlers -> removals -> scene change.
+#include <functional>
+#include <memory>
+#include <queue>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+
+namespace glyph {
+
+struct Time {
+    double time = 0;               // game seconds since the world began
+    double unscaledTime = 0;       // real seconds since the world began
+    float deltaTime = 0;           // game seconds of this frame (0.02 inside a physics step)
+    float unscaledDeltaTime = 0;   // real seconds of this frame
+    long frame = 0;                // frames run so far; the current frame's number while it runs
+    bool inPhysicsStep = false;
+    static constexpr float fixedDeltaTime = 0.02f;
+    static constexpr float maximumDeltaTime = 1.f / 3.f;
+};
+
+// An engine module that takes part in every frame (physics, input, animation, ...).
+class System {
+public:
+    virtual ~System() = default;
+    virtual void beginFrame(World&) {}     // before anything else of the frame
+    virtual void physicsStep(World&) {}    // after each step's fixedUpdate handlers
+    virtual void endFrame(World&) {}       // after lateUpdate, before removals
+};
+
+// Where scenes come from: the build list. build() makes the scene's objects as detached trees
+// (not yet live) or throws DataError; the World then swaps them in.
+class SceneSource {
+public:
+    virtual ~SceneSource() = default;
+    virtual int sceneCount() const = 0;
+    virtual std::vector<GameObject*> build(World& world, int buildIndex) = 0;
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // --- objects -------------------------------------------------------------------------
+    // A live object, created at once (its components wake as they are added).
+    GameObject& createObject(std::string name, GameObject* parent = nullptr);
+    // A detached object (scene being built, template): no lifecycle until adopted.
+    GameObject& createDetached(std::string name, GameObject* parent = nullptr);
+    // Makes detached trees live: every object is created first, then each wakes in order.
+    void adopt(const std::vector<GameObject*>& roots);
+    // Drops detached trees that will never go live (a scene that failed to build).
+    void discardDetached(GameObject& root);
+    // Copies a template or any object with its whole subtree; references inside the subtree
+    // point at the copy's own objects. The copy is live and wakes at once.
+    GameObject& spawn(const GameObject& original, GameObject* parent = nullptr);
+    // The same copy, left detached under `parent` (or as a detached root): for building scenes.
+    GameObject& copyDetached(const GameObject& original, GameObject* parent = nullptr);
+    GameObject& spawn(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                      GameObject* parent = nullptr);
+    // Removal takes effect at the end of the frame, or after `delay` seconds of game time.
+    void remove(GameObject& object, float delay = 0);
+    void remove(Component& component);
+    void keepAcrossLoads(GameObject& object);
+
+    // Look-up by name (or "a/b/c" path from a root) finds active objects only.
+    GameObject* find(const std::string& nameOrPath) const;
+    // Any live object by path from a root, active or not (tools, --watch, --set).
+    GameObject* findPath(const std::string& path) const;
+    GameObject* findWithTag(const std::string& tag) const;
+    std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
+    template <class T> T* findObjectOfType(bool includeInactive = false) const;
+    template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
+    std::vector<GameObject*> roots() const;
+    const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
+
+    // Templates by name (loaded from template files by the scene module).
+    void addTemplate(const std::string& name, GameObject& root);
+    GameObject* templateRoot(const std::string& name) const;
+
+    // --- time ----------------------------------------------------------------------------
+    const Time& time() const { return time_; }
+    float deltaTime() const { return time_.deltaTime; }
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
+    // Runs one frame of `realSeconds` of real time.
+    void frame(double realSeconds);
+    std::string clockPrefix() const;   // "[f 132 t 2.200]"
+
+    // --- scenes --------------------------------------------------------------------------
+    void setSceneSource(std::shared_ptr<SceneSource> source) { scenes_ = std::move(source); }
+    SceneSource* sceneSource() const { return scenes_.get(); }
+    int sceneCount() const { return scenes_ ? scenes_->sceneCount() : 0; }
+    int sceneIndex() const { return sceneIndex_; }
+    // Takes effect after the current frame. A scene that fails to build is refused with a log
+    // line and the current scene stays.
+    void loadScene(int buildIndex);
+    // Loads at once (start-up, tests). Throws DataError if the scene does not build.
+    void loadSceneNow(int buildIndex);
+
+    // --- services and systems ------------------------------------------------------------
+    template <class T> void provide(std::shared_ptr<T> service) { services_[typeid(T)] = std::move(service); }
+    template <class T> T* tryService() const;
+    template <class T> T& service() const;
+    void addSystem(std::shared_ptr<System> system) { systems_.push_back(std::move(system)); }
+    template <class T> T* system() const;
+    Random& random() { return random_; }
+
+    // --- dispatch (for the engine's modules) ---------------------------------------------
+    // Runs one handler with the engine's containment: a failure logs one line and returns false.
+    bool guard(Component& component, const char* handler, const std::function<void()>& body);
+    void sendTriggerEnter(GameObject& object, Collider& other);
+    void callMethod(Component& component, const MethodInfo& method, const Json& argument = {});
+    void invoke(Component& component, const std::string& method, float delay);
+    void startRoutine(Component& component, Routine routine);
+    void stopRoutines(Component& component);
+    void setComponentEnabled(Component& component, bool enabled);
+    Component& addComponent(GameObject& object, const TypeInfo& type);
+    void activeChanged(GameObject& object, bool wasActive);
+
+private:
+    struct DelayedCall {
+        double due;
+        long seq;
+        std::weak_ptr<Component> target;
+        const MethodInfo* method;
+        bool operator>(const DelayedCall& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+    };
+    struct RoutineSlot {
+        Routine::Handle handle;
+        std::weak_ptr<GameObject> owner;
+        std::weak_ptr<Component> component;
+        double due = 0;
+        long issuedFrame = 0;
+        bool dead = false;
+    };
+    struct DelayedRemoval {
+        double due;
+        std::weak_ptr<GameObject> object;
+    };
+
+    GameObject& newObject(std::string name, GameObject* parent, bool live);
+    void wakeTree(GameObject& root);
+    void sleepTree(GameObject& root);
+    void wake(Component& c);
+    void queueStart(Component& c);
+    void runStarts();
+    template <class F> void dispatch(const char* handler, F&& call);
+    void runDelayedCalls();
+    void runRoutines();
+    void resumeRoutine(RoutineSlot& slot);
+    void processRemovals();
+    void destroyTree(GameObject& root);
+    void killRoutinesOfInactive();
+    void sweepRemoved();
+
+    Time time_;
+    float timeScale_ = 1;
+    double physicsDebt_ = 0;
+    Random random_{1};
+    std::vector<std::shared_ptr<GameObject>> objects_;     // live, in creation order
+    std::vector<std::shared_ptr<GameObject>> detached_;    // built but not live (scenes, templates)
+    std::unordered_map<std::string, GameObject*> templates_;
+    std::vector<std::weak_ptr<Component>> startQueue_;
+    std::priority_queue<DelayedCall, std::vector<DelayedCall>, std::greater<>> delayed_;
+    long delayedSeq_ = 0;
+    std::vector<std::unique_ptr<RoutineSlot>> routines_;
+    std::vector<std::weak_ptr<GameObject>> pendingRemovals_;
+    std::vector<std::weak_ptr<Component>> pendingComponentRemovals_;
+    std::vector<DelayedRemoval> delayedRemovals_;
+    std::shared_ptr<SceneSource> scenes_;
+    int sceneIndex_ = -1;
+    int pendingScene_ = -1;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<std::shared_ptr<System>> systems_;
+};
+
+template <class T> T* World::tryService() const {
+    auto it = services_.find(typeid(T));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+}
+
+template <class T> T& World::service() const {
+    T* s = tryService<T>();
+    if (!s) throw MissingReference(std::string("service ") + typeid(T).name());
+    return *s;
+}
+
+template <class T> T* World::system() const {
+    for (auto& s : systems_)
+        if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+}
+
+template <class T> T* World::findObjectOfType(bool includeInactive) const {
+    for (auto& o : objects_) {
+        if (o->removed() || (!includeInactive && !o->activeInHierarchy())) continue;
+        if (auto* t = o->getComponent<T>()) return t;
+    }
+    return nullptr;
+}
+
+template <class T> std::vector<T*> World::findObjectsOfType(bool includeInactive) const {
+    std::vector<T*> out;
+    for (auto& o : objects_) {
+        if (o->removed() || (!includeInactive && !o->activeInHierarchy())) continue;
+        for (auto* t : o->getComponents<T>()) out.push_back(t);
+    }
+    return out;
+}
+
+} // namespace glyph

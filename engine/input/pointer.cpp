@@ -1,0 +1,40 @@
+#include "engine/input/pointer.h"
+
+namespace glyph {
+
+void Pointer::down(int x, int y) {
+    down_ = true;
+    wentDown_ = true;
+    latest_ = {x, y};
+}
+
+void Pointer::move(int x, int y) { latest_ = {x, y}; }
+
+void Pointer::up() {
+    if (!down_ && !wentDown_) return;
+    down_ = false;
+    wentUp_ = true;
+}
+
+void Pointer::beginFrame(World& world) {
+    pressed_ = wentDown_;
+    released_ = wentUp_;
+    held_ = down_;
+    wentDown_ = wentUp_ = false;
+    // A fresh press starts from where the finger landed: no jump from the last lift-off point.
+    if (pressed_) lastFramePosition_ = latest_;
+    position_ = latest_;
+    const Screen* screen = world.tryService<Screen>();
+    const float toReference = kReferenceWidth / static_cast<float>(screen && screen->width > 0 ? screen->width : 1080);
+    axis_ = glm::vec2(position_ - lastFramePosition_) * toReference * kAxisScale;
+    lastFramePosition_ = position_;
+}
+
+Pointer& Pointer::of(World& world) {
+    if (auto* p = world.system<Pointer>()) return *p;
+    auto p = std::make_shared<Pointer>();
+    world.addSystem(p);
+    return *p;
+}
+
+} // namespace glyph

@@ -1,0 +1,315 @@
+#include "engine/physics/collision_world.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletCollisionCommon.h>
+#include <glm/common.hpp>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+namespace glyph::physics {
+namespace {
+
+// Shapes thinner than this are thickened to it: Bullet's convex tests need some volume.
+constexpr float kMinExtent = 1e-4f;
+
+// Broadphase filter groups. A pair is considered only when each side's group meets the other's
+// mask, which with these masks means exactly "one is a trigger and the other has a body". Solid
+// props without a body have no group at all, so the many static pieces of a level never pair up.
+constexpr int kTriggerGroup = 1 << 0;
+constexpr int kBodyGroup = 1 << 1;
+
+btVector3 toBullet(glm::vec3 v) { return {v.x, v.y, v.z}; }
+btQuaternion toBullet(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
+glm::vec3 toGlm(const btVector3& v) { return {float(v.x()), float(v.y()), float(v.z())}; }
+
+glm::quat normalizedRotation(glm::quat q) {
+    float length = glm::length(q);
+    return length > 1e-6f ? q / length : glm::quat(1, 0, 0, 0);
+}
+
+void checkLayer(int layer) {
+    if (layer < 0 || layer >= kLayerCount)
+        throw std::invalid_argument("collider layer " + std::to_string(layer) + " is outside 0..31");
+}
+
+void checkShape(const ShapeDesc& shape) {
+    if (shape.size.x < 0 || shape.size.y < 0 || shape.size.z < 0 || shape.radius < 0 || shape.height < 0)
+        throw std::invalid_argument("collider shape has a negative size, radius or height");
+}
+
+std::unique_ptr<btConvexShape> makeBox(glm::vec3 size) {
+    glm::vec3 half = glm::max(size * 0.5f, glm::vec3(kMinExtent));
+    auto box = std::make_unique<btBoxShape>(toBullet(half));
+    // The margin lies inside the box's extents; a box thinner than the default margin needs less.
+    float thinnest = std::min({half.x, half.y, half.z});
+    box->setMargin(std::min(float(box->getMargin()), thinnest));
+    return box;
+}
+
+std::unique_ptr<btConvexShape> makeShape(const ShapeDesc& shape, glm::vec3 scale) {
+    glm::vec3 s = glm::abs(scale);
+    switch (shape.kind) {
+    case ShapeKind::Box:
+        return makeBox(shape.size * s);
+    case ShapeKind::Sphere:
+        return std::make_unique<btSphereShape>(std::max(shape.radius * std::max({s.x, s.y, s.z}), kMinExtent));
+    case ShapeKind::Capsule: {
+        float radius = std::max(shape.radius * std::max(s.x, s.z), kMinExtent);
+        float straight = std::max(shape.height * s.y - 2 * radius, 0.f);   // Bullet wants the part between the caps
+        return std::make_unique<btCapsuleShape>(radius, straight);
+    }
+    }
+    throw std::invalid_argument("unknown collider shape kind");
+}
+
+struct Collider {
+    ColliderId id = 0;
+    ShapeDesc desc;
+    Pose pose;
+    bool trigger = false;
+    int layer = 0;
+    bool hasBody = false;
+    bool enabled = true;
+    bool inWorld = false;
+    std::unique_ptr<btConvexShape> shape;
+    std::unique_ptr<btCollisionObject> object;
+
+    btTransform worldTransform() const {
+        glm::quat rotation = normalizedRotation(pose.rotation);
+        glm::vec3 origin = pose.position + rotation * (desc.center * pose.scale);
+        return btTransform(toBullet(rotation), toBullet(origin));
+    }
+};
+
+const Collider& colliderOf(const btCollisionObject* object) {
+    return *static_cast<const Collider*>(object->getUserPointer());
+}
+
+const Collider& colliderOf(const btBroadphaseProxy* proxy) {
+    return colliderOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+}
+
+struct LayerMaskedRay : btCollisionWorld::ClosestRayResultCallback {
+    LayerMaskedRay(const btVector3& from, const btVector3& to, std::uint32_t mask)
+        : ClosestRayResultCallback(from, to), layerMask(mask) {
+        // The default sub-simplex cast is off by centimetres on curved shapes; GJK is exact enough.
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return (layerMask >> colliderOf(proxy).layer) & 1u;
+    }
+    std::uint32_t layerMask;
+};
+
+struct SolidSweep : btCollisionWorld::ClosestConvexResultCallback {
+    SolidSweep(const btVector3& from, const btVector3& to, const btCollisionObject* mover)
+        : ClosestConvexResultCallback(from, to), self(mover) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return proxy->m_clientObject != self && !colliderOf(proxy).trigger;
+    }
+    const btCollisionObject* self;
+};
+
+bool penetrating(const btPersistentManifold& manifold) {
+    for (int i = 0; i < manifold.getNumContacts(); ++i)
+        if (manifold.getContactPoint(i).getDistance() < 0) return true;
+    return false;
+}
+
+} // namespace
+
+struct CollisionWorld::Impl {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    // Declared before the world: the world's destructor still reads the objects it holds.
+    std::unordered_map<ColliderId, Collider> colliders;   // node-based, so user pointers stay valid
+    btCollisionWorld world{&dispatcher, &broadphase, &config};
+    std::set<std::pair<ColliderId, ColliderId>> overlapping;   // (trigger, other) as of the last update
+    ColliderId nextId = 1;
+
+    Impl() { world.setForceUpdateAllAabbs(false); }
+
+    Collider& find(ColliderId id) {
+        auto it = colliders.find(id);
+        if (it == colliders.end()) throw std::out_of_range("no collider with id " + std::to_string(id));
+        return it->second;
+    }
+    const Collider& find(ColliderId id) const { return const_cast<Impl*>(this)->find(id); }
+
+    void insert(Collider& c) {
+        if (!c.enabled || c.inWorld) return;
+        int group = (c.trigger ? kTriggerGroup : 0) | (c.hasBody ? kBodyGroup : 0);
+        int mask = (c.trigger ? kBodyGroup : 0) | (c.hasBody ? kTriggerGroup : 0);
+        world.addCollisionObject(c.object.get(), group, mask);
+        // Bounds are set here and on every pose change, so an update need not refresh them all:
+        // only colliders with a body stay awake, and every pair that can report has one.
+        c.object->forceActivationState(c.hasBody ? ACTIVE_TAG : ISLAND_SLEEPING);
+        c.inWorld = true;
+    }
+
+    void takeOut(Collider& c) {
+        if (!c.inWorld) return;
+        world.removeCollisionObject(c.object.get());
+        c.inWorld = false;
+    }
+
+    // Filter groups and shapes are read when an object enters the broadphase and its pairs are
+    // made, so any change to them goes through taking the object out and putting it back.
+    void reinsert(Collider& c) {
+        takeOut(c);
+        insert(c);
+    }
+
+    void rebuildShape(Collider& c) {
+        auto shape = makeShape(c.desc, c.pose.scale);
+        c.object->setCollisionShape(shape.get());
+        c.shape = std::move(shape);
+    }
+
+    void endOverlapsOf(ColliderId id) {
+        std::erase_if(overlapping, [id](const auto& pair) { return pair.first == id || pair.second == id; });
+    }
+};
+
+CollisionWorld::CollisionWorld() : impl_(std::make_unique<Impl>()) {}
+CollisionWorld::~CollisionWorld() = default;
+CollisionWorld::CollisionWorld(CollisionWorld&&) noexcept = default;
+CollisionWorld& CollisionWorld::operator=(CollisionWorld&&) noexcept = default;
+
+ColliderId CollisionWorld::add(const ShapeDesc& shape, const Pose& pose, bool trigger, int layer, bool hasBody) {
+    checkShape(shape);
+    checkLayer(layer);
+    ColliderId id = impl_->nextId++;
+    Collider& c = impl_->colliders[id];
+    c.id = id;
+    c.desc = shape;
+    c.pose = pose;
+    c.trigger = trigger;
+    c.layer = layer;
+    c.hasBody = hasBody;
+    c.object = std::make_unique<btCollisionObject>();
+    c.object->setUserPointer(&c);
+    c.object->setWorldTransform(c.worldTransform());
+    impl_->rebuildShape(c);
+    impl_->insert(c);
+    return id;
+}
+
+void CollisionWorld::remove(ColliderId id) {
+    impl_->takeOut(impl_->find(id));
+    impl_->colliders.erase(id);
+    impl_->endOverlapsOf(id);
+}
+
+void CollisionWorld::setPose(ColliderId id, const Pose& pose) {
+    Collider& c = impl_->find(id);
+    bool rescaled = glm::abs(pose.scale) != glm::abs(c.pose.scale);
+    c.pose = pose;
+    c.object->setWorldTransform(c.worldTransform());
+    if (rescaled) {
+        impl_->takeOut(c);
+        impl_->rebuildShape(c);
+        impl_->insert(c);
+    } else if (c.inWorld) {
+        impl_->world.updateSingleAabb(c.object.get());   // ray casts read the broadphase as it stands
+    }
+}
+
+void CollisionWorld::setShape(ColliderId id, const ShapeDesc& shape) {
+    checkShape(shape);
+    Collider& c = impl_->find(id);
+    impl_->takeOut(c);
+    c.desc = shape;
+    c.object->setWorldTransform(c.worldTransform());
+    impl_->rebuildShape(c);
+    impl_->insert(c);
+}
+
+void CollisionWorld::setTrigger(ColliderId id, bool trigger) {
+    Collider& c = impl_->find(id);
+    if (c.trigger == trigger) return;
+    c.trigger = trigger;
+    impl_->reinsert(c);
+}
+
+void CollisionWorld::setLayer(ColliderId id, int layer) {
+    checkLayer(layer);
+    impl_->find(id).layer = layer;
+}
+
+void CollisionWorld::setHasBody(ColliderId id, bool hasBody) {
+    Collider& c = impl_->find(id);
+    if (c.hasBody == hasBody) return;
+    c.hasBody = hasBody;
+    impl_->reinsert(c);
+}
+
+void CollisionWorld::setEnabled(ColliderId id, bool enabled) {
+    Collider& c = impl_->find(id);
+    if (c.enabled == enabled) return;
+    c.enabled = enabled;
+    if (enabled) {
+        impl_->insert(c);
+    } else {
+        impl_->takeOut(c);
+        impl_->endOverlapsOf(id);
+    }
+}
+
+std::optional<RayHit> CollisionWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                              std::uint32_t layerMask) const {
+    float length = glm::length(direction);
+    if (length <= 0 || maxDistance <= 0) return std::nullopt;
+    btVector3 from = toBullet(origin);
+    btVector3 to = toBullet(origin + direction / length * maxDistance);
+    LayerMaskedRay ray(from, to, layerMask);
+    impl_->world.rayTest(from, to, ray);
+    if (!ray.hasHit()) return std::nullopt;
+    return RayHit{colliderOf(ray.m_collisionObject).id, toGlm(ray.m_hitPointWorld),
+                  glm::normalize(toGlm(ray.m_hitNormalWorld)), float(ray.m_closestHitFraction) * maxDistance};
+}
+
+std::vector<std::pair<ColliderId, ColliderId>> CollisionWorld::beginOverlaps() {
+    // The dispatcher keeps a contact manifold per pair whose bounds overlap; its points lie
+    // within a small distance of touching, so only a point with negative distance is an overlap.
+    btCollisionDispatcher& dispatcher = impl_->dispatcher;
+    impl_->world.performDiscreteCollisionDetection();
+
+    std::set<std::pair<ColliderId, ColliderId>> now;
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+        const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
+        if (!penetrating(manifold)) continue;
+        const Collider& a = colliderOf(manifold.getBody0());
+        const Collider& b = colliderOf(manifold.getBody1());
+        if (a.trigger && b.hasBody) now.emplace(a.id, b.id);
+        if (b.trigger && a.hasBody) now.emplace(b.id, a.id);
+    }
+    std::vector<std::pair<ColliderId, ColliderId>> began;
+    std::set_difference(now.begin(), now.end(), impl_->overlapping.begin(), impl_->overlapping.end(),
+                        std::back_inserter(began));
+    impl_->overlapping = std::move(now);
+    return began;
+}
+
+std::optional<SweepHit> CollisionWorld::sweep(ColliderId moving, glm::vec3 delta) const {
+    const Collider& c = impl_->find(moving);
+    if (!c.enabled || delta == glm::vec3(0)) return std::nullopt;
+    btTransform from = c.worldTransform();
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + toBullet(delta));
+    SolidSweep sweep(from.getOrigin(), to.getOrigin(), c.object.get());
+    impl_->world.convexSweepTest(c.shape.get(), from, to, sweep);
+    if (!sweep.hasHit()) return std::nullopt;
+    return SweepHit{colliderOf(sweep.m_hitCollisionObject).id, float(sweep.m_closestHitFraction),
+                    glm::normalize(toGlm(sweep.m_hitNormalWorld))};
+}
+
+std::size_t CollisionWorld::size() const { return impl_->colliders.size(); }
+
+} // namespace glyph::physics

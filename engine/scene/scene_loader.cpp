@@ -1,0 +1,284 @@
+#include "engine/scene/scene_loader.h"
+
+#include <filesystem>
+
+#include "engine/scene/json_file.h"
+#include "engine/scene/placement.h"
+
+namespace glyph {
+namespace {
+
+const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "keep", "position", "rotation", "scale",
+                                   "place", "components", "children", "template", "overrides", "comment"};
+
+bool knownObjectKey(const std::string& k) {
+    for (const char* key : kObjectKeys)
+        if (k == key) return true;
+    return false;
+}
+
+// Builds one file's objects. References are collected first and resolved once every object of
+// the file exists, so an object may refer to one defined after it.
+class Builder : public RefResolver {
+public:
+    Builder(World& world, SceneLoader& loader, std::string file, GameObject* scope = nullptr)
+        : world_(world), loader_(loader), file_(std::move(file)), scope_(scope) {}
+
+    GameObject& object(const Json& j, const FieldContext& cx, GameObject* parent) {
+        if (!j.is_object()) cx.fail("an object description { \"name\": ... }");
+        for (auto& [k, v] : j.items())
+            if (!knownObjectKey(k)) cx.at(k).fail("a known key (name, tag, layer, active, keep, position, rotation, scale, place, components, children, template, overrides)");
+        GameObject* o;
+        if (j.contains("template")) {
+            const Json& t = j["template"];
+            if (!t.is_string()) cx.at("template").fail("a template name");
+            GameObject& tmpl = loadTemplate(t.get<std::string>(), cx.at("template"));
+            o = &world_.copyDetached(tmpl, parent);
+        } else {
+            if (!j.contains("name") || !j["name"].is_string()) cx.at("name").fail("the object's name (a text string)");
+            o = &world_.createDetached(j["name"].get<std::string>(), parent);
+        }
+        if (!parent && !scope_) roots_.push_back(o);
+        if (!scope_ && !parent) scopeRootsDone_ = false;
+        apply(*o, j, cx);
+        if (j.contains("children")) {
+            const Json& ch = j["children"];
+            if (!ch.is_array()) cx.at("children").fail("a list of objects");
+            for (size_t i = 0; i < ch.size(); ++i) object(ch[i], cx.at("children").at(i), o);
+        }
+        if (j.contains("overrides")) overrides(*o, j["overrides"], cx.at("overrides"));
+        return *o;
+    }
+
+    // Keys that may stand on any object, template instance or override.
+    void apply(GameObject& o, const Json& j, const FieldContext& cx) {
+        auto& t = o.transform();
+        if (j.contains("name")) {
+            if (!j["name"].is_string()) cx.at("name").fail("a text string");
+            o.setName(j["name"].get<std::string>());
+        }
+        if (j.contains("tag")) {
+            if (!j["tag"].is_string()) cx.at("tag").fail("a text string");
+            o.tag = j["tag"].get<std::string>();
+        }
+        if (j.contains("layer")) {
+            const Json& l = j["layer"];
+            if (!l.is_number_integer() || l.get<int>() < 0 || l.get<int>() > 31) cx.at("layer").fail("a layer from 0 to 31");
+            o.layer = l.get<int>();
+        }
+        if (j.contains("active")) {
+            if (!j["active"].is_boolean()) cx.at("active").fail("true or false");
+            o.setActive(j["active"].get<bool>());
+        }
+        if (j.contains("keep")) {
+            if (!j["keep"].is_boolean()) cx.at("keep").fail("true or false");
+            if (j["keep"].get<bool>()) keep_.push_back(&o);
+        }
+        if (j.contains("position")) FieldTraits<glm::vec3>::fromJson(t.localPosition, j["position"], cx.at("position"));
+        if (j.contains("rotation")) FieldTraits<glm::quat>::fromJson(t.localRotation, j["rotation"], cx.at("rotation"));
+        if (j.contains("scale")) {
+            if (j["scale"].is_number()) t.localScale = glm::vec3(j["scale"].get<float>());
+            else FieldTraits<glm::vec3>::fromJson(t.localScale, j["scale"], cx.at("scale"));
+        }
+        if (j.contains("place")) {
+            if (!j["place"].is_object()) cx.at("place").fail("{ \"track\": PATH, \"at\": FRACTION, \"lane\": N }");
+            places_.push_back({&o, j["place"], cx.at("place")});
+        }
+        if (j.contains("components")) components(o, j["components"], cx.at("components"));
+    }
+
+    void components(GameObject& o, const Json& list, const FieldContext& cx) {
+        if (!list.is_array()) cx.fail("a list of components");
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Json& c = list[i];
+            const FieldContext ccx = cx.at(i);
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                ccx.at("type").fail("a component with its \"type\"");
+            const std::string typeName = c["type"].get<std::string>();
+            const TypeInfo* type = Registry::find(typeName);
+            if (!type) ccx.at("type").fail("a known component type (not \"" + typeName + "\")");
+            Component* comp = o.getComponent(typeName);
+            if (!comp || c.value("add", false)) comp = &o.addComponent(*type);
+            for (auto& [key, value] : c.items()) {
+                if (key == "type" || key == "add" || key == "comment") continue;
+                if (key == "enabled") {
+                    if (!value.is_boolean()) ccx.at(key).fail("true or false");
+                    comp->setEnabled(value.get<bool>());
+                    continue;
+                }
+                const FieldInfo* f = type->field(key);
+                if (!f) ccx.at(key).fail("a field of " + typeName);
+                const FieldContext fcx{file_, ccx.path + "/" + key, this};
+                if (f->isRef) refs_.push_back({comp->shared_from_this(), f, value, fcx});
+                else f->set(*comp, value, fcx);
+            }
+        }
+    }
+
+    void overrides(GameObject& root, const Json& j, const FieldContext& cx) {
+        if (!j.is_object()) cx.fail("{ \"child/path\": { ... } }");
+        for (auto& [path, change] : j.items()) {
+            GameObject* target = path.empty() ? &root : root.find(path);
+            if (!target) cx.at(path).fail("the path of an object inside this instance");
+            if (!change.is_object()) cx.at(path).fail("an object description");
+            for (auto& [k, v] : change.items())
+                if (!knownObjectKey(k) || k == "children" || k == "template" || k == "overrides")
+                    cx.at(path).at(k).fail("a key an override may change (name, tag, layer, active, position, rotation, scale, place, components)");
+            apply(*target, change, cx.at(path));
+        }
+    }
+
+    void finish() {
+        for (auto& r : refs_) r.field->set(*r.component, r.value, r.cx);
+        for (auto& p : places_) placeObject(*p.object, p.place, p.cx, *this);
+        for (auto* k : keep_) world_.keepAcrossLoads(*k);
+    }
+
+    std::shared_ptr<GameObject> object(const std::string& path) override {
+        if (scope_) {
+            if (path.empty() || path == ".") return scope_->shared_from_this();
+            GameObject* o = scope_->find(path);
+            return o ? o->shared_from_this() : nullptr;
+        }
+        const size_t slash = path.find('/');
+        const std::string rootName = path.substr(0, slash);
+        for (auto* r : roots_) {
+            if (r->name() != rootName) continue;
+            if (slash == std::string::npos) return r->shared_from_this();
+            if (GameObject* o = r->find(path.substr(slash + 1))) return o->shared_from_this();
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<GameObject> templateRoot(const std::string& name) override {
+        return loadTemplate(name, {file_, "", this}).shared_from_this();
+    }
+
+    GameObject& loadTemplate(const std::string& name, const FieldContext& cx) {
+        if (name.empty() || name.find("..") != std::string::npos || name[0] == '/')
+            cx.fail("a template name inside the templates folder");
+        try {
+            return loader_.loadTemplate(world_, name);
+        } catch (const DataError& e) {
+            if (e.file() != file_ && e.expected() == "a readable file")
+                cx.fail("the name of a template file (no " + e.file() + ")");
+            throw;
+        }
+    }
+
+    const std::vector<GameObject*>& roots() const { return roots_; }
+
+private:
+    struct PendingRef {
+        std::shared_ptr<Component> component;
+        const FieldInfo* field;
+        Json value;
+        FieldContext cx;
+    };
+    struct PendingPlace {
+        GameObject* object;
+        Json place;
+        FieldContext cx;
+    };
+    World& world_;
+    SceneLoader& loader_;
+    std::string file_;
+    GameObject* scope_;
+    std::vector<GameObject*> roots_;
+    std::vector<GameObject*> keep_;
+    std::vector<PendingRef> refs_;
+    std::vector<PendingPlace> places_;
+    bool scopeRootsDone_ = true;
+};
+
+} // namespace
+
+SceneLoader::SceneLoader(std::string assetsDir) : assets_(std::move(assetsDir)) {}
+
+std::vector<GameObject*> SceneLoader::buildFile(World& world, const std::string& path, int* declaredIndex) {
+    const Json doc = readJsonFile(path);
+    const FieldContext cx{path, "", nullptr};
+    if (!doc.is_object()) cx.fail("a scene: { \"objects\": [ ... ] }");
+    for (auto& [k, v] : doc.items())
+        if (k != "objects" && k != "buildIndex" && k != "comment") cx.at(k).fail("\"objects\" or \"buildIndex\"");
+    if (!doc.contains("objects") || !doc["objects"].is_array()) cx.at("objects").fail("a list of objects");
+    if (declaredIndex) {
+        *declaredIndex = -1;
+        if (doc.contains("buildIndex")) {
+            if (!doc["buildIndex"].is_number_integer() || doc["buildIndex"].get<int>() < 0)
+                cx.at("buildIndex").fail("a build index (0 or more)");
+            *declaredIndex = doc["buildIndex"].get<int>();
+        }
+    }
+    Builder b(world, *this, path);
+    const Json& objects = doc["objects"];
+    for (size_t i = 0; i < objects.size(); ++i) b.object(objects[i], cx.at("objects").at(i), nullptr);
+    b.finish();
+    return b.roots();
+}
+
+GameObject& SceneLoader::loadTemplate(World& world, const std::string& name) {
+    if (GameObject* t = world.templateRoot(name)) return *t;
+    const std::string path = assets_ + "/templates/" + name + ".json";
+    const Json doc = readJsonFile(path);
+    // The root is built inside a scope so that its references are relative to it.
+    GameObject* root = nullptr;
+    {
+        Builder probe(world, *this, path);
+        const FieldContext cx{path, "", nullptr};
+        if (!doc.is_object()) cx.fail("a template: one object description");
+        if (doc.contains("template")) {
+            root = &probe.object(doc, cx, nullptr);   // a template made from another one
+        } else {
+            if (!doc.contains("name") || !doc["name"].is_string()) cx.at("name").fail("the template root's name");
+            root = &world.createDetached(doc["name"].get<std::string>());
+            Builder b(world, *this, path, root);
+            b.apply(*root, doc, cx);
+            if (doc.contains("children")) {
+                const Json& ch = doc["children"];
+                if (!ch.is_array()) cx.at("children").fail("a list of objects");
+                for (size_t i = 0; i < ch.size(); ++i) b.object(ch[i], cx.at("children").at(i), root);
+            }
+            if (doc.contains("overrides")) b.overrides(*root, doc["overrides"], cx.at("overrides"));
+            b.finish();
+        }
+    }
+    world.addTemplate(name, *root);
+    return *root;
+}
+
+BuildList::BuildList(std::string assetsDir) : loader_(assetsDir) {
+    const std::string path = assetsDir + "/scenes/build.json";
+    const Json doc = readJsonFile(path);
+    const FieldContext cx{path, "", nullptr};
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
+        cx.at("scenes").fail("a list of scene files, the loader first");
+    for (size_t i = 0; i < doc["scenes"].size(); ++i) {
+        const Json& f = doc["scenes"][i];
+        if (!f.is_string()) cx.at("scenes").at(i).fail("a scene file name");
+        files_.push_back(assetsDir + "/scenes/" + f.get<std::string>());
+    }
+    if (files_.empty()) cx.at("scenes").fail("at least the loader scene");
+}
+
+std::vector<GameObject*> BuildList::build(World& world, int buildIndex) {
+    return loader_.buildFile(world, file(buildIndex));
+}
+
+int BuildList::addFile(const std::string& path) {
+    World scratch;   // read the declared index without building anything live
+    int declared = -1;
+    {
+        const Json doc = readJsonFile(path);
+        if (doc.is_object() && doc.contains("buildIndex") && doc["buildIndex"].is_number_integer())
+            declared = doc["buildIndex"].get<int>();
+    }
+    if (declared >= 0 && declared < sceneCount()) {
+        files_[static_cast<size_t>(declared)] = path;
+        return declared;
+    }
+    files_.push_back(path);
+    return sceneCount() - 1;
+}
+
+} // namespace glyph

@@ -1,0 +1,59 @@
+#pragma once
+// Scene and template files.
+//
+// A scene file:
+//   { "objects": [ OBJECT, ... ], "buildIndex": 1 /* optional, for fixture scenes */ }
+// OBJECT:
+//   { "name": "aj", "tag": "Player", "layer": 0, "active": true, "keep": false,
+//     "position": [x, y, z], "rotation": [x, y, z] /* degrees */, "scale": [x, y, z] or s,
+//     "place": { "track": "Track", "at": 0.25, "lane": 1, "height": 0 },  // instead of position
+//     "components": [ { "type": "running", "enabled": true, "speed": 5, "cam1": "cam1" } ],
+//     "children": [ OBJECT, ... ] }
+// A template instance is an OBJECT with "template": "effects/coin" (assets/templates/effects/
+// coin.json, itself one OBJECT); its own keys override the template root's, its "components"
+// add to or change the root's components by type, and
+//   "overrides": { "child/path": { "active": false, "components": [ { "type": "T", ... } ] } }
+// change objects inside the copy.
+// References are object paths: from a root of the scene in a scene file, from the template's
+// root ("" is the root itself) in a template file; {"template": "name"} names a template; a
+// component reference is the path of the object that carries it.
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+
+namespace glyph {
+
+class SceneLoader {
+public:
+    explicit SceneLoader(std::string assetsDir);
+    const std::string& assetsDir() const { return assets_; }
+
+    // Builds a scene file's objects as detached trees. Throws DataError.
+    std::vector<GameObject*> buildFile(World& world, const std::string& path, int* declaredIndex = nullptr);
+    // The root of a template, loaded once per world. Throws DataError.
+    GameObject& loadTemplate(World& world, const std::string& name);
+
+private:
+    std::string assets_;
+};
+
+// The scene order by build index: assets/scenes/build.json, { "scenes": ["loader.json", ...] }.
+class BuildList : public SceneSource {
+public:
+    explicit BuildList(std::string assetsDir);   // throws DataError
+    int sceneCount() const override { return static_cast<int>(files_.size()); }
+    std::vector<GameObject*> build(World& world, int buildIndex) override;
+    const std::string& file(int buildIndex) const { return files_.at(static_cast<size_t>(buildIndex)); }
+    // A scene file outside the list (a fixture or a level being made): returns the build index
+    // it runs as — its own "buildIndex" if it names one (it then stands in for that scene),
+    // else one past the list.
+    int addFile(const std::string& path);
+    SceneLoader& loader() { return loader_; }
+
+private:
+    SceneLoader loader_;
+    std::vector<std::string> files_;
+};
+
+} // namespace glyph
