@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/assets.h"
 #include "engine/core/log.h"
+#include "engine/services/device.h"
 #include "engine/input/pointer.h"
 #include "engine/ui/button.h"
 
@@ -56,7 +58,13 @@ GameSession::GameSession(const RunOptions& options) : options_(options) {
     }
     world_->provide(prefs_);
 
+    // Headless runs record the device calls; the window backend swaps in real ones.
+    world_->provide<Vibration>(std::make_shared<RecordingVibration>());
+    world_->provide<WebPage>(std::make_shared<RecordingWebPage>());
+    world_->provide<Adverts>(std::make_shared<RecordingAdverts>());
+
     const std::string assets = options.assets.empty() ? defaultAssetsDir() : options.assets;
+    world_->provide(std::make_shared<AssetsDir>(AssetsDir{assets}));
     try {
         scenes_ = std::make_shared<BuildList>(assets);
         world_->setSceneSource(scenes_);

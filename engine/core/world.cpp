@@ -8,12 +8,21 @@
 
 namespace glyph {
 
+namespace {
+// The log lines carry the clock of the newest world (tests and tools may make a few).
+World* clockOwner = nullptr;
+} // namespace
+
 World::World() {
+    clockOwner = this;
     Log::setClock([this] { return clockPrefix(); });
 }
 
 World::~World() {
-    Log::setClock({});
+    if (clockOwner == this) {
+        clockOwner = nullptr;
+        Log::setClock({});
+    }
     // Routines hold frames that may refer to components: end them before the objects go.
     for (auto& r : routines_)
         if (r->handle) r->handle.destroy();

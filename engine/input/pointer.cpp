@@ -5,7 +5,7 @@ namespace glyph {
 void Pointer::down(int x, int y) {
     down_ = true;
     wentDown_ = true;
-    latest_ = {x, y};
+    latest_ = landing_ = {x, y};
 }
 
 void Pointer::move(int x, int y) { latest_ = {x, y}; }
@@ -21,8 +21,9 @@ void Pointer::beginFrame(World& world) {
     released_ = wentUp_;
     held_ = down_;
     wentDown_ = wentUp_ = false;
-    // A fresh press starts from where the finger landed: no jump from the last lift-off point.
-    if (pressed_) lastFramePosition_ = latest_;
+    // A fresh press measures from where the finger landed, not from the last lift-off point, so
+    // it never jumps, yet a slide that began before this frame still counts.
+    if (pressed_) lastFramePosition_ = landing_;
     position_ = latest_;
     const Screen* screen = world.tryService<Screen>();
     const float toReference = kReferenceWidth / static_cast<float>(screen && screen->width > 0 ? screen->width : 1080);

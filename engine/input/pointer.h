@@ -48,6 +48,7 @@ private:
     bool wentDown_ = false;
     bool wentUp_ = false;
     glm::ivec2 latest_{0, 0};
+    glm::ivec2 landing_{0, 0};   // where the latest press went down
     // Latched.
     bool held_ = false;
     bool pressed_ = false;

@@ -266,7 +266,6 @@ std::vector<GameObject*> BuildList::build(World& world, int buildIndex) {
 }
 
 int BuildList::addFile(const std::string& path) {
-    World scratch;   // read the declared index without building anything live
     int declared = -1;
     {
         const Json doc = readJsonFile(path);

@@ -47,8 +47,9 @@ bool Button::shown() const { return gameObject().attached() && gameObject().acti
 
 bool Button::click() {
     const std::string path = gameObject().path();
-    if (!shown() || !enabled() || !interactable) {
-        Log::write("click ignored: " + path + " is not shown");
+    const char* refusal = !shown() ? "is not shown" : !enabled() ? "is disabled" : !interactable ? "is not interactable" : nullptr;
+    if (refusal) {
+        Log::write("click ignored: " + path + " " + refusal);
         return false;
     }
     callBindings(world(), onClick, "click " + path);
@@ -56,7 +57,7 @@ bool Button::click() {
 }
 
 bool InputField::type(const std::string& value) {
-    if (!gameObject().activeInHierarchy() || !enabled()) {
+    if (!gameObject().attached() || !gameObject().activeInHierarchy() || !enabled()) {
         Log::write("typing ignored: " + gameObject().path() + " is not shown");
         return false;
     }

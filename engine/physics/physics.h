@@ -1,0 +1,136 @@
+#pragma once
+// Colliders, bodies and ray casts as scene components, on the collision world.
+//
+// Colliders (box, sphere, capsule) follow their object's transform, on their object's layer;
+// solid or trigger. A trigger entry fires once when a collider that has a body (a Rigidbody on
+// its object or a parent) starts to overlap a trigger; it is delivered to the behaviours of both
+// objects, in the physics step after the fixedUpdate handlers. Inactive objects and disabled
+// colliders take no part; an overlap that ends and begins again enters again.
+// A body with gravity on and not kinematic falls along -y (9.81 units/s²) while nothing drives
+// its height, and comes to rest on solid colliders.
+#include <cstdint>
+#include <optional>
+
+#include "engine/core/component.h"
+#include "engine/core/world.h"   // System
+#include "engine/physics/collision_world.h"
+
+namespace glyph {
+
+class Rigidbody;
+
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+    glm::vec3 center{0};
+
+    virtual physics::ShapeDesc shape() const = 0;
+    // The body this collider moves with: a Rigidbody on its object or the nearest parent.
+    Rigidbody* attachedRigidbody() const;
+
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+    Collider() = default;
+    Collider(const Collider& o) : Component(o), isTrigger(o.isTrigger), center(o.center) {}
+    static void reflect(Reflect<Collider>& r) { r.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center); }
+
+    physics::ColliderId id() const { return id_; }   // 0 while not in the collision world
+
+private:
+    friend class Physics;
+    physics::ColliderId id_ = 0;
+};
+
+class BoxCollider : public Collider {
+public:
+    glm::vec3 size{1};
+    physics::ShapeDesc shape() const override;
+    static void reflect(Reflect<BoxCollider>& r) { r.base<Collider>().field("size", &BoxCollider::size); }
+};
+
+class SphereCollider : public Collider {
+public:
+    float radius = 0.5f;
+    physics::ShapeDesc shape() const override;
+    static void reflect(Reflect<SphereCollider>& r) { r.base<Collider>().field("radius", &SphereCollider::radius); }
+};
+
+class CapsuleCollider : public Collider {
+public:
+    float radius = 0.5f;
+    float height = 2.f;
+    physics::ShapeDesc shape() const override;
+    static void reflect(Reflect<CapsuleCollider>& r) {
+        r.base<Collider>().field("radius", &CapsuleCollider::radius).field("height", &CapsuleCollider::height);
+    }
+};
+
+class Rigidbody : public Component {
+public:
+    bool useGravity = true;
+    bool isKinematic = false;
+    glm::vec3 velocity{0};
+    static void reflect(Reflect<Rigidbody>& r) {
+        r.field("useGravity", &Rigidbody::useGravity).field("isKinematic", &Rigidbody::isKinematic)
+            .field("velocity", &Rigidbody::velocity);
+    }
+};
+
+struct RaycastHit {
+    Collider* collider = nullptr;
+    glm::vec3 point{0};
+    glm::vec3 normal{0};
+    float distance = 0;
+    GameObject& object() const { return collider->gameObject(); }
+    Transform& transform() const;
+};
+
+// The physics of one world: keeps the collision world in step with the scene each physics step,
+// moves falling bodies, and sends trigger entries.
+class Physics : public System {
+public:
+    static constexpr float kGravity = 9.81f;
+    static Physics& of(World& world);   // created on first use
+
+    // Nearest hit within maxDistance, triggers included, skipping layers not in the mask
+    // (layer 2 by default).
+    std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                      std::uint32_t layerMask = physics::kDefaultRaycastMask);
+
+    void physicsStep(World& world) override;
+    physics::CollisionWorld& collisionWorld() { return world_; }
+
+private:
+    friend class Collider;
+    // What the collision world was last told about one collider.
+    struct Synced {
+        physics::ColliderId id = 0;
+        physics::Pose pose;
+        physics::ShapeDesc shape;
+        bool trigger = false;
+        int layer = 0;
+        bool hasBody = false;
+        bool enabled = true;
+    };
+    void add(Collider& c);
+    void drop(Collider& c);
+    std::size_t indexOf(physics::ColliderId id) const;   // colliders_.size() if not there
+    Collider* colliderAt(std::size_t index) const;
+    Collider* colliderById(physics::ColliderId id) const;
+    void forgetVanished();
+    void sync(std::size_t index, bool withBody);
+    void syncAll(bool withBody);
+    void moveBodies(World& world);
+    glm::vec3 sweptMove(Rigidbody& body, const std::vector<physics::ColliderId>& solids, glm::vec3 delta);
+    void sendTriggerEntries(World& world);
+
+    physics::CollisionWorld world_;
+    std::vector<std::weak_ptr<Component>> colliders_;
+    // One entry per entry of colliders_, in the same order, which is also the order of their ids:
+    // a collider that vanished can still leave, and unchanged values are not sent again.
+    std::vector<Synced> synced_;
+};
+
+} // namespace glyph

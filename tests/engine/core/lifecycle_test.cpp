@@ -1,0 +1,169 @@
+// The engine contract's lifecycle: creation, enable, start, frame order, spawning mid-frame.
+#include <gtest/gtest.h>
+
+#include "probe_helpers.h"
+
+namespace glyph::test {
+namespace {
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override { journal().clear(); }
+    World world;
+};
+
+Probe& addProbe(GameObject& o, const std::string& label) {
+    auto& p = o.addComponent<Probe>();
+    p.label = label;
+    return p;
+}
+
+TEST_F(Lifecycle, AdoptedSceneWakesEveryObjectBeforeAnyStartAndStartsBeforeTheFirstFrame) {
+    GameObject& a = world.createDetached("a");
+    GameObject& b = world.createDetached("b", &a);
+    addProbe(a, "a");
+    addProbe(b, "b");
+    journal().clear();   // labels were set after awake would have run, had it run: it must not have
+    world.adopt({&a});
+    EXPECT_EQ(journal(), (std::vector<std::string>{"a.awake", "a.onEnable", "b.awake", "b.onEnable"}));
+    journal().clear();
+    world.frame(1.0 / 60);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"a.start", "b.start"}));
+    EXPECT_EQ(a.getComponent<Probe>()->updates, 1);
+}
+
+TEST_F(Lifecycle, InactiveObjectWakesOnlyWhenActivatedAndDisabledComponentStillWakes) {
+    GameObject& o = world.createObject("o");
+    o.setActive(false);
+    auto& p = addProbe(o, "p");
+    p.setEnabled(false);
+    auto& q = o.addComponent<Probe>();
+    EXPECT_TRUE(journal().empty());
+    run(world, 2);
+    EXPECT_EQ(q.updates, 0);
+    o.setActive(true);
+    // Creation runs for both, even the disabled one; enabling only for the enabled one.
+    EXPECT_EQ(journal(), (std::vector<std::string>{"p.awake", "p.awake", "p.onEnable"}));
+    run(world, 1);
+    EXPECT_EQ(p.updates, 0);
+    EXPECT_EQ(q.updates, 1);
+    p.setEnabled(true);
+    run(world, 1);
+    EXPECT_EQ(p.updates, 1);
+}
+
+// A behaviour that spawns a copy of a template during its frame.
+class Spawner : public Behaviour {
+public:
+    Ref<GameObject> prefab;
+    Probe* spawned = nullptr;
+    long spawnedFrame = 0;
+    void update() override {
+        if (spawned) return;
+        GameObject& copy = world().spawn(*prefab, glm::vec3(1, 2, 3), glm::quat(1, 0, 0, 0));
+        spawned = copy.getComponent<Probe>();
+        spawnedFrame = world().time().frame;
+    }
+    static void reflect(Reflect<Spawner>& r) { r.field("prefab", &Spawner::prefab); }
+};
+GLYPH_COMPONENT(Spawner);
+
+TEST_F(Lifecycle, ObjectSpawnedDuringAFrameIsCreatedAtOnceAndStartsBeforeItsFirstFrame) {
+    GameObject& tmpl = world.createDetached("tmpl");
+    addProbe(tmpl, "copy");
+    world.addTemplate("tmpl", tmpl);
+    auto& s = world.createObject("spawner").addComponent<Spawner>();
+    s.prefab = Ref<GameObject>(tmpl.shared_from_this());
+    journal().clear();
+    world.frame(1.0 / 60);
+    ASSERT_NE(s.spawned, nullptr);
+    // Created at once; started before any frame handler of its own (here its late frame).
+    EXPECT_EQ(journal(), (std::vector<std::string>{"copy.awake", "copy.onEnable", "copy.start"}));
+    EXPECT_EQ(s.spawned->updates, 0) << "not updated in the frame it was spawned";
+    EXPECT_EQ(s.spawned->gameObject().transform().position(), glm::vec3(1, 2, 3));
+    world.frame(1.0 / 60);
+    EXPECT_EQ(s.spawned->updates, 1);
+    EXPECT_TRUE(tmpl.getComponent<Probe>()->updates == 0) << "templates never run";
+}
+
+// Records the order of handlers within frames.
+class OrderProbe : public Behaviour {
+public:
+    void fixedUpdate() override { journal().push_back("fixed"); }
+    void update() override {
+        journal().push_back("update");
+        if (!scheduled) {
+            invoke("later", 0);
+            scheduled = true;
+        }
+    }
+    void lateUpdate() override { journal().push_back("late"); }
+    void later() { journal().push_back("delayed"); }
+    bool scheduled = false;
+    static void reflect(Reflect<OrderProbe>& r) { r.method("later", &OrderProbe::later); }
+};
+GLYPH_COMPONENT(OrderProbe);
+
+TEST_F(Lifecycle, FrameRunsPhysicsStepsThenFramesThenDelayedCallsThenLateFrames) {
+    world.createObject("o").addComponent<OrderProbe>();
+    world.frame(0.02);   // exactly one physics step
+    world.frame(0.02);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"fixed", "update", "delayed", "late", "fixed", "update", "late"}));
+}
+
+TEST_F(Lifecycle, RemovalTakesEffectAtTheEndOfTheFrameAndReferencesThenReadEmpty) {
+    GameObject& o = world.createObject("o");
+    GameObject& child = world.createObject("child", &o);
+    addProbe(child, "child");
+    Ref<GameObject> ref(o.shared_from_this());
+    Ref<GameObject> childRef(child.shared_from_this());
+    world.remove(o);
+    EXPECT_TRUE(ref) << "still there until the frame ends";
+    EXPECT_EQ(world.find("o"), &o);
+    world.frame(1.0 / 60);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(childRef) << "children go with their parent";
+    EXPECT_EQ(world.find("o"), nullptr);
+    EXPECT_NE(std::find(journal().begin(), journal().end(), "child.onDestroy"), journal().end());
+    EXPECT_THROW((void)ref->name(), MissingReference);
+}
+
+TEST_F(Lifecycle, DelayedRemovalWaitsInGameTime) {
+    GameObject& o = world.createObject("o");
+    Ref<GameObject> ref(o.shared_from_this());
+    world.remove(o, 1.5f);
+    world.setTimeScale(0.5f);
+    run(world, 179);   // 2.98 s real = 1.49 s game
+    EXPECT_TRUE(ref);
+    run(world, 2);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(Lifecycle, LookUpByNameFindsActiveObjectsOnlyAndByPath) {
+    GameObject& a = world.createObject("a");
+    GameObject& b = world.createObject("b (1)", &a);
+    EXPECT_EQ(world.find("b (1)"), &b);
+    EXPECT_EQ(world.find("a/b (1)"), &b);
+    a.setActive(false);
+    EXPECT_EQ(world.find("b (1)"), nullptr);
+    EXPECT_EQ(world.find("a"), nullptr);
+    EXPECT_EQ(world.findPath("a/b (1)"), &b) << "tools reach inactive objects";
+    b.addComponent<Probe>();
+    EXPECT_EQ(world.findObjectOfType<Probe>(), nullptr);
+    EXPECT_NE(world.findObjectOfType<Probe>(true), nullptr);
+}
+
+TEST_F(Lifecycle, DeactivatingCallsOnDisableAndReactivatingEnablesAgainWithoutASecondStart) {
+    GameObject& o = world.createObject("o");
+    auto& p = addProbe(o, "p");
+    run(world, 1);
+    journal().clear();
+    o.setActive(false);
+    o.setActive(true);
+    run(world, 1);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"p.onDisable", "p.onEnable"}));
+    EXPECT_EQ(p.updates, 2);
+}
+
+} // namespace
+} // namespace glyph::test

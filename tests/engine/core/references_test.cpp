@@ -1,0 +1,115 @@
+// Copies of templates, live references and the containment of MissingReference.
+#include <gtest/gtest.h>
+
+#include "probe_helpers.h"
+
+namespace glyph::test {
+namespace {
+
+TEST(Copies, CopyTheWholeSubtreeAndPointInnerReferencesAtTheCopy) {
+    World world;
+    GameObject& outside = world.createObject("outside");
+    GameObject& tmpl = world.createDetached("coin");
+    GameObject& part = world.createDetached("sparkle", &tmpl);
+    world.createDetached("deep", &part).tag = "Finish";
+    auto& rootProbe = tmpl.addComponent<Probe>();
+    rootProbe.target = Ref<GameObject>(part.shared_from_this());
+    auto& partProbe = part.addComponent<Probe>();
+    partProbe.target = Ref<GameObject>(outside.shared_from_this());
+    world.addTemplate("coin", tmpl);
+
+    GameObject& copy = world.spawn(tmpl);
+    ASSERT_EQ(copy.childCount(), 1);
+    GameObject* copiedPart = copy.child(0);
+    EXPECT_NE(copiedPart, &part);
+    EXPECT_EQ(copiedPart->child(0)->tag, "Finish");
+    EXPECT_EQ(copy.getComponent<Probe>()->target.get(), copiedPart) << "inner reference remapped";
+    EXPECT_EQ(copiedPart->getComponent<Probe>()->target.get(), &outside) << "outer reference kept";
+    EXPECT_EQ(rootProbe.target.get(), &part) << "the template is untouched";
+    EXPECT_TRUE(copy.attached());
+    EXPECT_FALSE(tmpl.attached());
+}
+
+// A behaviour that uses an empty reference in the handler it is told to.
+struct HandlerCase {
+    const char* handler;
+};
+
+class Containment : public ::testing::TestWithParam<HandlerCase> {};
+
+TEST_P(Containment, MissingReferenceIsLoggedOnceAndTheGameGoesOn) {
+    const std::string handler = GetParam().handler;
+    World world;
+    Log::Capture log;
+    GameObject& o = world.createDetached("o");
+    auto& broken = o.addComponent<Probe>();
+    broken.failIn = handler;
+    auto& healthy = world.createDetached("healthy").addComponent<Probe>();
+    world.adopt({&o, &healthy.gameObject()});
+    if (handler == "ping") broken.invoke("ping", 0);
+    run(world, 3);
+    EXPECT_GE(log.count("MissingReference in Probe." + handler + ": target is empty"), 1) << log.text();
+    EXPECT_EQ(healthy.updates, 3) << "other behaviours keep running";
+    EXPECT_EQ(broken.updates, 3) << "a failed handler does not stop the behaviour's later frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryHandler, Containment,
+                         ::testing::Values(HandlerCase{"awake"}, HandlerCase{"onEnable"}, HandlerCase{"start"},
+                                           HandlerCase{"fixedUpdate"}, HandlerCase{"update"},
+                                           HandlerCase{"lateUpdate"}, HandlerCase{"ping"}),
+                         [](const auto& info) { return std::string(info.param.handler); });
+
+class Thrower : public Behaviour {
+public:
+    void update() override { throw std::runtime_error("boom"); }
+    static void reflect(Reflect<Thrower>&) {}
+};
+GLYPH_COMPONENT(Thrower);
+
+TEST(Containment, OtherFailuresAreContainedToo) {
+    World world;
+    Log::Capture log;
+    world.createObject("t").addComponent<Thrower>();
+    auto& p = world.createObject("p").addComponent<Probe>();
+    run(world, 2);
+    EXPECT_EQ(log.count("Error in Thrower.update: boom"), 2);
+    EXPECT_EQ(p.updates, 2);
+}
+
+TEST(Transforms, WorldPoseFollowsTheParentAndReparentingKeepsItUnlessAsked) {
+    World world;
+    GameObject& parent = world.createObject("parent");
+    parent.transform().localPosition = {10, 0, 0};
+    parent.transform().setLocalEulerAngles({0, 90, 0});
+    parent.transform().localScale = glm::vec3(2);
+    GameObject& child = world.createObject("child", &parent);
+    child.transform().localPosition = {0, 0, 1};
+    const glm::vec3 p = child.transform().position();
+    EXPECT_NEAR(p.x, 12, 1e-4);
+    EXPECT_NEAR(p.z, 0, 1e-4);
+
+    GameObject& other = world.createObject("other");
+    other.transform().localPosition = {0, 5, 0};
+    child.transform().setParent(&other.transform());
+    EXPECT_NEAR(glm::distance(child.transform().position(), p), 0, 1e-4) << "world pose kept";
+    EXPECT_EQ(other.child(0), &child);
+    EXPECT_TRUE(parent.children().empty());
+
+    const glm::vec3 local = child.transform().localPosition;
+    child.transform().setParent(&parent.transform(), false);
+    EXPECT_EQ(child.transform().localPosition, local) << "local pose kept when asked";
+    EXPECT_NEAR(glm::distance(child.transform().position(), parent.transform().transformPoint(local)), 0, 1e-4);
+    EXPECT_FALSE(other.transform().setParent(&other.transform())) << "an object cannot be its own parent";
+}
+
+TEST(Transforms, ChildrenKeepTheirOrderAndSiblingIndex) {
+    World world;
+    GameObject& obstacle = world.createObject("obstacle");
+    for (const char* n : {"lane0", "lane1", "lane2", "sign"}) world.createObject(n, &obstacle);
+    EXPECT_EQ(obstacle.child(1)->name(), "lane1");
+    EXPECT_EQ(obstacle.child(3)->transform().siblingIndex(), 3);
+    EXPECT_EQ(obstacle.child(4), nullptr);
+}
+
+} // namespace
+} // namespace glyph::test

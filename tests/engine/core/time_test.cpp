@@ -1,0 +1,188 @@
+// Game time, the global time scale, physics steps, delayed calls and timed routines.
+#include <gtest/gtest.h>
+
+#include "probe_helpers.h"
+
+namespace glyph::test {
+namespace {
+
+struct StepCase {
+    float scale;
+    double realSeconds;
+    int frames;
+    int physicsSteps;
+};
+
+class PhysicsSteps : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(PhysicsSteps, AreTwoHundredthsOfGameTime) {
+    const auto c = GetParam();
+    World world;
+    auto& p = world.createObject("o").addComponent<Probe>();
+    world.setTimeScale(c.scale);
+    for (int i = 0; i < c.frames; ++i) world.frame(c.realSeconds / c.frames);
+    EXPECT_EQ(p.fixedUpdates, c.physicsSteps);
+    EXPECT_NEAR(world.time().time, std::min(c.realSeconds / c.frames * c.scale, 1.0 / 3) * c.frames, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, PhysicsSteps,
+                         ::testing::Values(StepCase{1, 1, 60, 50}, StepCase{0.5f, 1, 60, 25}, StepCase{1.5f, 1, 60, 75},
+                                           StepCase{0.2f, 2, 120, 20}, StepCase{0, 1, 60, 0},
+                                           // a long frame is clamped to 1/3 s of game time
+                                           StepCase{1, 2, 1, 16}));
+
+TEST(Time, FrameGameTimeIsRealTimesScaleClampedToAThird) {
+    World world;
+    world.setTimeScale(2);
+    world.frame(0.1);
+    EXPECT_FLOAT_EQ(world.deltaTime(), 0.2f);
+    world.frame(0.5);
+    EXPECT_FLOAT_EQ(world.deltaTime(), 1.f / 3.f);
+    EXPECT_FLOAT_EQ(world.time().unscaledDeltaTime, 0.5f);
+}
+
+class DelayedCalls : public ::testing::Test {
+protected:
+    void SetUp() override { journal().clear(); }
+    World world;
+};
+
+TEST_F(DelayedCalls, WaitInGameTimeSoTheTimeScaleStretchesThem) {
+    auto& p = world.createObject("o").addComponent<Probe>();
+    world.setTimeScale(0.5f);
+    p.invoke("ping", 1.f);
+    run(world, 119);   // 1.983 s real, 0.99 s game
+    EXPECT_EQ(p.calls, 0);
+    run(world, 2);
+    EXPECT_EQ(p.calls, 1);
+}
+
+TEST_F(DelayedCalls, RunWhileDisabledOrInactiveButNotOnceTheObjectIsRemoved) {
+    GameObject& a = world.createObject("a");
+    auto& disabled = a.addComponent<Probe>();
+    GameObject& b = world.createObject("b");
+    auto& removed = b.addComponent<Probe>();
+    disabled.invoke("ping", 0.1f);
+    removed.invoke("ping", 0.1f);
+    disabled.setEnabled(false);
+    world.remove(b);
+    run(world, 10);
+    EXPECT_EQ(disabled.calls, 1);
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "p.ping"), 1);
+}
+
+TEST_F(DelayedCalls, AreNeverCancelledAndEachScheduledCallRuns) {
+    auto& p = world.createObject("o").addComponent<Probe>();
+    p.invoke("ping", 0.5f);
+    p.invoke("ping", 0.5f);
+    p.invoke("ping", 0.2f);
+    run(world, 60);
+    EXPECT_EQ(p.calls, 3);
+}
+
+TEST_F(DelayedCalls, UnknownMethodNameLogsOneLineAndDoesNothing) {
+    auto& p = world.createObject("o").addComponent<Probe>();
+    Log::Capture log;
+    p.invoke("nope", 0.1f);
+    run(world, 10);
+    EXPECT_EQ(log.count("Probe has no listed method \"nope\""), 1);
+}
+
+// Timed routines.
+class Routines : public Behaviour {
+public:
+    std::vector<std::string> steps;
+    float firstWait = 1;
+    Routine sequence() {
+        steps.push_back("begin");
+        co_await wait(firstWait);
+        steps.push_back("after wait");
+        co_await nextFrame();
+        steps.push_back("next frame");
+        (void)target->name();   // throws when the target is empty
+        steps.push_back("unreachable when empty");
+    }
+    Ref<GameObject> target;
+    static void reflect(Reflect<Routines>& r) { r.field("target", &Routines::target); }
+};
+GLYPH_COMPONENT(Routines);
+
+TEST(TimedRoutines, RunAtOnceToTheFirstWaitAndWaitInGameTime) {
+    World world;
+    GameObject& o = world.createObject("o");
+    auto& r = o.addComponent<Routines>();
+    r.target = Ref<GameObject>(o.shared_from_this());
+    world.setTimeScale(2);
+    r.startRoutine(r.sequence());
+    EXPECT_EQ(r.steps, (std::vector<std::string>{"begin"}));
+    run(world, 29);   // 0.483 s real = 0.967 game
+    EXPECT_EQ(r.steps.size(), 1u);
+    run(world, 1);   // 1.0 game s
+    EXPECT_EQ(r.steps.size(), 2u);
+    run(world, 1);
+    EXPECT_EQ(r.steps.size(), 4u) << "a zero wait resumes on the next frame";
+}
+
+TEST(TimedRoutines, ZeroWaitNeverResumesInTheSameFrame) {
+    World world;
+    GameObject& o = world.createObject("o");
+    auto& r = o.addComponent<Routines>();
+    r.firstWait = 0;
+    r.target = Ref<GameObject>(o.shared_from_this());
+    r.startRoutine(r.sequence());
+    world.frame(1.0 / 60);
+    EXPECT_EQ(r.steps, (std::vector<std::string>{"begin", "after wait"}));
+}
+
+TEST(TimedRoutines, EndWithTheirObjectRemovedOrDeactivated) {
+    for (bool deactivate : {false, true}) {
+        World world;
+        GameObject& o = world.createObject("o");
+        auto& r = o.addComponent<Routines>();
+        r.startRoutine(r.sequence());
+        if (deactivate) {
+            o.setActive(false);
+            o.setActive(true);
+        } else {
+            world.remove(o);
+        }
+        run(world, 120);
+        if (deactivate) {
+            EXPECT_EQ(r.steps.size(), 1u) << "ended by deactivation, not resumed on reactivation";
+        }
+    }
+}
+
+TEST(TimedRoutines, MissingReferenceEndsTheRoutineWithOneLogLine) {
+    World world;
+    GameObject& o = world.createObject("o");
+    auto& r = o.addComponent<Routines>();
+    r.firstWait = 0;
+    Log::Capture log;
+    r.startRoutine(r.sequence());
+    run(world, 5);
+    EXPECT_EQ(r.steps.back(), "next frame");
+    EXPECT_EQ(log.count("MissingReference in Routines.routine: target is empty"), 1);
+}
+
+TEST(Random, IntegerRangesExcludeTheUpperBoundAndSeedsRepeat) {
+    Random a(7), b(7);
+    bool sawLow = false;
+    for (int i = 0; i < 2000; ++i) {
+        const int n = a.range(0, 3);
+        ASSERT_GE(n, 0);
+        ASSERT_LT(n, 3);
+        sawLow |= n == 0;
+        EXPECT_EQ(n, b.range(0, 3));
+    }
+    EXPECT_TRUE(sawLow);
+    EXPECT_EQ(a.range(5, 5), 5);
+    for (int i = 0; i < 2000; ++i) {
+        const float f = a.range(1.f, 2.f);
+        ASSERT_GE(f, 1.f);
+        ASSERT_LE(f, 2.f);
+    }
+}
+
+} // namespace
+} // namespace glyph::test

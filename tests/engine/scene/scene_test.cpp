@@ -1,0 +1,191 @@
+// Scene and template files: building, references, templates, placement, loads, and errors that
+// name the file and the path inside it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.h"
+#include "engine/scene/scene_loader.h"
+#include "engine/track/track.h"
+#include "../core/probe_helpers.h"
+
+namespace glyph::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A throw-away assets folder.
+class Assets {
+public:
+    Assets() {
+        char tmpl[] = "/tmp/glyph-scene-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        fs::create_directories(dir_ + "/scenes");
+        fs::create_directories(dir_ + "/templates/effects");
+    }
+    ~Assets() { fs::remove_all(dir_); }
+    void write(const std::string& rel, const std::string& text) const {
+        std::ofstream(dir_ + "/" + rel) << text;
+    }
+    const std::string& dir() const { return dir_; }
+    std::string path(const std::string& rel) const { return dir_ + "/" + rel; }
+
+private:
+    std::string dir_;
+};
+
+const char* kTemplate = R"({
+  // a coin burst with a part that points back at the root
+  "name": "burst",
+  "components": [ { "type": "Probe", "label": "burst", "target": "spark" } ],
+  "children": [ { "name": "spark", "components": [ { "type": "Probe", "label": "spark", "target": "" } ] } ]
+})";
+
+TEST(SceneFiles, BuildObjectsComponentsForwardReferencesAndTemplateInstances) {
+    Assets a;
+    a.write("templates/effects/burst.json", kTemplate);
+    a.write("scenes/level.json", R"({
+      "objects": [
+        { "name": "aj", "tag": "Player", "layer": 9, "position": [1, 2, 3], "rotation": [0, 90, 0],
+          "components": [ { "type": "Probe", "label": "runner", "target": "end" } ],   // defined below
+          "children": [ { "name": "model", "active": false } ] },
+        { "name": "end" },
+        /* an instance with its own name and an override inside */
+        { "template": "effects/burst", "name": "burst 2", "position": [0, 0, 5],
+          "overrides": { "spark": { "tag": "coin" } } },
+        { "name": "holder", "components": [ { "type": "Probe", "target": { "template": "effects/burst" } } ] }
+      ]
+    })");
+    World world;
+    SceneLoader loader(a.dir());
+    auto roots = loader.buildFile(world, a.path("scenes/level.json"));
+    world.adopt(roots);
+    GameObject* aj = world.find("aj");
+    ASSERT_NE(aj, nullptr);
+    EXPECT_EQ(aj->tag, "Player");
+    EXPECT_EQ(aj->layer, 9);
+    EXPECT_EQ(aj->transform().position(), glm::vec3(1, 2, 3));
+    EXPECT_NEAR(glm::distance(aj->transform().forward(), glm::vec3(1, 0, 0)), 0, 1e-4) << "turned 90 degrees about y";
+    EXPECT_EQ(aj->getComponent<Probe>()->target.get(), world.find("end"));
+    EXPECT_FALSE(world.findPath("aj/model")->activeSelf());
+
+    GameObject* burst = world.find("burst 2");
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(burst->getComponent<Probe>()->target.get(), burst->child(0)) << "template-relative reference";
+    EXPECT_EQ(burst->child(0)->getComponent<Probe>()->target.get(), burst) << "\"\" is the template root";
+    EXPECT_EQ(burst->child(0)->tag, "coin");
+    GameObject* tmpl = world.templateRoot("effects/burst");
+    ASSERT_NE(tmpl, nullptr);
+    EXPECT_EQ(tmpl->child(0)->tag, "Untagged") << "overrides change the instance only";
+    EXPECT_EQ(world.find("holder")->getComponent<Probe>()->target.get(), tmpl);
+}
+
+struct BadFile {
+    const char* name;
+    const char* text;
+    const char* path;       // the path the error must name
+    const char* expected;   // part of what it must say was expected
+};
+
+class BadScenes : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadScenes, AreRefusedWithFileAndPath) {
+    const BadFile& c = GetParam();
+    Assets a;
+    a.write("templates/effects/burst.json", kTemplate);
+    a.write("scenes/bad.json", c.text);
+    World world;
+    SceneLoader loader(a.dir());
+    try {
+        loader.buildFile(world, a.path("scenes/bad.json"));
+        FAIL() << "accepted a bad scene";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.file(), a.path("scenes/bad.json"));
+        EXPECT_EQ(e.path(), c.path) << e.what();
+        EXPECT_NE(e.expected().find(c.expected), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadScenes,
+    ::testing::Values(
+        BadFile{"broken_json", "{ \"objects\": [ { \"name\": \"a\", } ] }", "line 1 column 31", "valid JSON"},
+        BadFile{"no_objects", "{ }", "/objects", "a list of objects"},
+        BadFile{"no_name", R"({ "objects": [ { "tag": "x" } ] })", "/objects/0/name", "name"},
+        BadFile{"unknown_key", R"({ "objects": [ { "name": "a", "positon": [0,0,0] } ] })", "/objects/0/positon", "a known key"},
+        BadFile{"bad_layer", R"({ "objects": [ { "name": "a", "layer": 40 } ] })", "/objects/0/layer", "0 to 31"},
+        BadFile{"unknown_type", R"({ "objects": [ { "name": "a", "components": [ { "type": "Nope" } ] } ] })",
+                "/objects/0/components/0/type", "a known component type"},
+        BadFile{"unknown_field", R"({ "objects": [ { "name": "a", "components": [ { "type": "Probe", "lable": "x" } ] } ] })",
+                "/objects/0/components/0/lable", "a field of Probe"},
+        BadFile{"wrong_type", R"({ "objects": [ { "name": "a", "components": [ { "type": "Probe", "updates": "many" } ] } ] })",
+                "/objects/0/components/0/updates", "a whole number"},
+        BadFile{"bad_reference", R"({ "objects": [ { "name": "a", "components": [ { "type": "Probe", "target": "nowhere" } ] } ] })",
+                "/objects/0/components/0/target", "no object \"nowhere\""},
+        BadFile{"missing_template", R"({ "objects": [ { "template": "effects/none" } ] })", "/objects/0/template",
+                "the name of a template file"},
+        BadFile{"escaping_template", R"({ "objects": [ { "template": "../scenes/bad" } ] })", "/objects/0/template",
+                "inside the templates folder"},
+        BadFile{"bad_override", R"({ "objects": [ { "template": "effects/burst", "overrides": { "nothing": {} } } ] })",
+                "/objects/0/overrides/nothing", "inside this instance"},
+        BadFile{"bad_vector", R"({ "objects": [ { "name": "a", "position": [1, 2] } ] })", "/objects/0/position", "3 numbers"},
+        BadFile{"bad_place", R"({ "objects": [ { "name": "a", "place": { "track": "a", "at": 0.5 } } ] })",
+                "/objects/0/place/track", "Track"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SceneFiles, PlaceOnTrackPutsObjectsInTheirLaneFacingAlongTheTrack) {
+    Assets a;
+    a.write("scenes/level.json", R"({ "objects": [
+      { "name": "Track", "components": [ { "type": "Track", "points": [[0,0,0], [0,0,100]], "laneWidth": 3 } ] },
+      { "name": "sign", "place": { "track": "Track", "at": 0.25, "lane": 2, "height": 1 } }
+    ] })");
+    World world;
+    SceneLoader loader(a.dir());
+    world.adopt(loader.buildFile(world, a.path("scenes/level.json")));
+    const glm::vec3 p = world.find("sign")->transform().position();
+    EXPECT_NEAR(p.x, 3, 1e-3);
+    EXPECT_NEAR(p.y, 1, 1e-3);
+    EXPECT_NEAR(p.z, 25, 1e-2);
+    EXPECT_NEAR(glm::distance(world.find("sign")->transform().forward(), glm::vec3(0, 0, 1)), 0, 1e-4);
+}
+
+class SceneLoads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        a.write("scenes/build.json", R"({ "scenes": ["zero.json", "one.json", "broken.json"] })");
+        a.write("scenes/zero.json", R"({ "objects": [ { "name": "menu" }, { "name": "music", "keep": true } ] })");
+        a.write("scenes/one.json", R"({ "objects": [ { "name": "level" } ] })");
+        a.write("scenes/broken.json", R"({ "objects": [ { "name": 3 } ] })");
+        world.setSceneSource(std::make_shared<BuildList>(a.dir()));
+        world.loadSceneNow(0);
+    }
+    Assets a;
+    World world;
+};
+
+TEST_F(SceneLoads, TakeEffectAfterTheFrameAndKeptObjectsSurvive) {
+    GameObject* music = world.find("music");
+    Ref<GameObject> menu(world.find("menu")->shared_from_this());
+    world.loadScene(1);
+    EXPECT_TRUE(menu) << "the current scene stays until the frame ends";
+    world.frame(1.0 / 60);
+    EXPECT_FALSE(menu);
+    EXPECT_EQ(world.sceneIndex(), 1);
+    EXPECT_NE(world.find("level"), nullptr);
+    EXPECT_EQ(world.find("music"), music);
+}
+
+TEST_F(SceneLoads, ASceneThatDoesNotBuildIsRefusedAndTheCurrentOneStays) {
+    Log::Capture log;
+    world.loadScene(2);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(world.sceneIndex(), 0);
+    EXPECT_NE(world.find("menu"), nullptr);
+    EXPECT_TRUE(log.contains("scene 2 refused: ")) << log.text();
+    EXPECT_TRUE(log.contains("broken.json: /objects/0/name")) << log.text();
+    EXPECT_THROW(world.loadSceneNow(7), DataError);
+}
+
+} // namespace
+} // namespace glyph::test
