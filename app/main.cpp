@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
     app.add_option("--set", o.sets, "Set PATH=VALUE before the first frame");
     app.add_flag("--dump", o.dump, "Print every behaviour's fields and the stored preferences at the end");
     app.add_option("--assets", o.assets, "Assets folder (default: the game's own)");
+    bool demo = false, hasWindow = false;
+    app.add_flag("--demo", demo, "A headless demo race from the loader (what scripts/play runs with no display)");
+    app.add_flag("--has-window", hasWindow, "Exit 0 if this build can open a window here, else 1");
     try {
         app.parse(argc, argv);
         int w = 0, h = 0;
@@ -37,6 +40,11 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::cerr << "glyphrun: " << e.what() << "\n";
         return 2;
+    }
+    if (hasWindow) return 1;   // this build has no window backend yet
+    if (demo) {
+        o.headless = true;
+        if (o.seconds < 0 && o.frames < 0) o.seconds = 10;
     }
     return glyph::runHeadless(o);
 }

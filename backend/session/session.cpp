@@ -29,23 +29,23 @@ GameSession::GameSession(const RunOptions& options) : options_(options) {
     for (auto& w : options.watches) {
         std::string error;
         auto p = FieldPath::parse(w, &error);
-        if (!p) throw StartError{error};
+        if (!p) throw StartError(error);
         watches_.push_back(*p);
     }
     std::vector<std::pair<FieldPath, Json>> sets;
     for (auto& s : options.sets) {
         const size_t eq = s.find('=');
-        if (eq == std::string::npos) throw StartError{"bad --set \"" + s + "\": expected PATH=VALUE"};
+        if (eq == std::string::npos) throw StartError("bad --set \"" + s + "\": expected PATH=VALUE");
         std::string error;
         auto p = FieldPath::parse(s.substr(0, eq), &error);
-        if (!p) throw StartError{error};
+        if (!p) throw StartError(error);
         sets.emplace_back(*p, parseValue(s.substr(eq + 1)));
     }
     if (!options.input.empty()) {
         try {
             script_ = InputScript::load(options.input);
         } catch (const std::runtime_error& e) {
-            throw StartError{e.what()};
+            throw StartError(e.what());
         }
         script_.expandStrokes(options.fps);
     }
@@ -54,7 +54,7 @@ GameSession::GameSession(const RunOptions& options) : options_(options) {
     try {
         prefs_ = PrefsStore::open(prefsPath, [](const std::string& line) { Log::write(line); });
     } catch (const std::exception& e) {
-        throw StartError{std::string("cannot open the preference store: ") + e.what()};
+        throw StartError(std::string("cannot open the preference store: ") + e.what());
     }
     world_->provide(prefs_);
 
@@ -75,12 +75,12 @@ GameSession::GameSession(const RunOptions& options) : options_(options) {
         else index = scenes_->addFile(options.scene);
         world_->loadSceneNow(index);
     } catch (const DataError& e) {
-        throw StartError{std::string("scene refused: ") + e.what()};
+        throw StartError(std::string("scene refused: ") + e.what());
     } catch (const std::out_of_range&) {
-        throw StartError{"bad --scene \"" + options.scene + "\""};
+        throw StartError("bad --scene \"" + options.scene + "\"");
     }
     for (auto& [path, value] : sets)
-        if (auto error = path.write(*world_, value); !error.empty()) throw StartError{"--set " + path.text + ": " + error};
+        if (auto error = path.write(*world_, value); !error.empty()) throw StartError("--set " + path.text + ": " + error);
 }
 
 GameSession::~GameSession() = default;

@@ -3,6 +3,7 @@
 // line asks for (watches, sets, the input script). The headless runner and the window both drive
 // it one frame at a time.
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@
 namespace glyph {
 
 // Bad command-line input or a scene that does not load: one line for stderr, exit code 2.
-struct StartError {
+struct StartError : std::runtime_error {
+    explicit StartError(const std::string& m) : std::runtime_error(m), message(m) {}
     std::string message;
 };
 

@@ -33,6 +33,10 @@ public:
     }
 
 private:
+    // The component's enabled flag is the running copy's.
+    void onEnable() override;
+    void onDisable() override;
+
     anim::Animator state_;
 };
 

@@ -1,0 +1,61 @@
+#include "engine/track/track_follower.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+
+namespace glyph {
+
+GLYPH_COMPONENT(TrackFollower);
+
+namespace {
+
+double clampFraction(double fraction) { return std::clamp(fraction, 0.0, 1.0); }
+
+// Yaw and pitch that turn +z onto `forward`, with no roll: a runner stays upright on slopes.
+glm::quat facing(const glm::vec3& forward) {
+    const float yaw = std::atan2(forward.x, forward.z);
+    const float pitch = -std::asin(std::clamp(forward.y, -1.f, 1.f));
+    return glm::angleAxis(yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(pitch, glm::vec3(1, 0, 0));
+}
+
+} // namespace
+
+double TrackFollower::result() const { return clampFraction(position); }
+
+glm::vec3 TrackFollower::evaluatePosition(double fraction) const {
+    const Track& path = *track;
+    const TrackFrame frame = path.spline().frameAt(fraction);
+    return path.lanePosition(fraction, lane, motionOffset.y) + frame.right * motionOffset.x;
+}
+
+void TrackFollower::setPercent(double fraction) {
+    const double at = clampFraction(fraction);
+    placeAt(at);
+    position = at;
+}
+
+void TrackFollower::update() {
+    const double length = track->spline().length();
+    // A track of no length has nowhere to go: the follower only holds its place on it.
+    const double next = length > 0 ? clampFraction(position + followSpeed * world().deltaTime() / length) : result();
+    placeAt(next);
+    position = next;
+}
+
+// Writes only the followed axes: the others belong to physics and to the game's own code (a
+// runner's height while it jumps, say). Throws before changing anything if the track is empty.
+void TrackFollower::placeAt(double fraction) {
+    const TrackFrame frame = track->spline().frameAt(fraction);
+    const glm::vec3 target = evaluatePosition(fraction);
+    glm::vec3 p = transform().position();
+    if (followX) p.x = target.x;
+    if (followY) p.y = target.y;
+    if (followZ) p.z = target.z;
+    transform().setPosition(p);
+    if (faceTrack) transform().setRotation(facing(frame.forward));
+}
+
+} // namespace glyph
