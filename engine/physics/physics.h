@@ -107,6 +107,7 @@ private:
     // What the collision world was last told about one collider.
     struct Synced {
         physics::ColliderId id = 0;
+        Collider* collider = nullptr;   // valid while its entry in colliders_ has not expired
         physics::Pose pose;
         physics::ShapeDesc shape;
         bool trigger = false;

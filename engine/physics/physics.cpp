@@ -1,0 +1,277 @@
+#include "engine/physics/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/core/world.h"
+
+namespace glyph {
+
+GLYPH_COMPONENT(BoxCollider);
+GLYPH_COMPONENT(SphereCollider);
+GLYPH_COMPONENT(CapsuleCollider);
+GLYPH_COMPONENT(Rigidbody);
+
+namespace {
+
+// A move that touches something slides along it for the rest of the step; a few contacts
+// (floor, then wall) are enough for one step.
+constexpr int kSlidePasses = 3;
+
+bool same(const physics::Pose& a, const physics::Pose& b) {
+    return a.position == b.position && a.rotation == b.rotation && a.scale == b.scale;
+}
+
+bool same(const physics::ShapeDesc& a, const physics::ShapeDesc& b) {
+    return a.kind == b.kind && a.center == b.center && a.size == b.size && a.radius == b.radius &&
+           a.height == b.height;
+}
+
+// Contact normals come back a hair off the axes of a flat floor or wall. Rounded onto them, a
+// landing takes away exactly the vertical speed and no sideways drift builds up while resting.
+glm::vec3 tidyNormal(glm::vec3 n) {
+    constexpr float kOffAxis = 1e-3f;
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(n[i]) < kOffAxis) n[i] = 0;
+    return glm::normalize(n);
+}
+
+physics::Pose poseOf(const Transform& t) { return {t.position(), t.rotation(), t.lossyScale()}; }
+
+// Layers are 0..31 by contract; a stray value must not stop the physics step.
+int layerOf(const GameObject& o) { return std::clamp(o.layer, 0, physics::kLayerCount - 1); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Components
+
+Rigidbody* Collider::attachedRigidbody() const { return gameObject().getComponentInParent<Rigidbody>(); }
+
+void Collider::onEnable() { Physics::of(world()).add(*this); }
+void Collider::onDisable() {
+    if (id_ != 0) Physics::of(world()).drop(*this);
+}
+void Collider::onDestroy() {
+    if (id_ != 0) Physics::of(world()).drop(*this);
+}
+
+// Sizes are taken as magnitudes: a negative size set by a behaviour must not stop the step.
+physics::ShapeDesc BoxCollider::shape() const {
+    return {.kind = physics::ShapeKind::Box, .center = center, .size = glm::abs(size)};
+}
+
+physics::ShapeDesc SphereCollider::shape() const {
+    return {.kind = physics::ShapeKind::Sphere, .center = center, .radius = std::abs(radius)};
+}
+
+physics::ShapeDesc CapsuleCollider::shape() const {
+    return {.kind = physics::ShapeKind::Capsule, .center = center, .radius = std::abs(radius),
+            .height = std::abs(height)};
+}
+
+Transform& RaycastHit::transform() const { return collider->transform(); }
+
+// ---------------------------------------------------------------------------------------------
+// Keeping the collision world in step with the scene
+
+Physics& Physics::of(World& world) {
+    if (auto* p = world.system<Physics>()) return *p;
+    auto p = std::make_shared<Physics>();
+    world.addSystem(p);
+    return *p;
+}
+
+void Physics::add(Collider& c) {
+    if (c.id_ != 0) return;
+    Synced s;
+    s.collider = &c;
+    s.pose = poseOf(c.transform());
+    s.shape = c.shape();
+    s.trigger = c.isTrigger;
+    s.layer = layerOf(c.gameObject());
+    s.hasBody = c.attachedRigidbody() != nullptr;
+    s.id = world_.add(s.shape, s.pose, s.trigger, s.layer, s.hasBody);
+    c.id_ = s.id;
+    // Ids only grow, so appending keeps both lists in id order.
+    colliders_.push_back(c.shared_from_this());
+    synced_.push_back(s);
+}
+
+void Physics::drop(Collider& c) {
+    if (c.id_ == 0) return;
+    const std::size_t i = indexOf(c.id_);
+    c.id_ = 0;
+    if (i == synced_.size()) return;
+    world_.remove(synced_[i].id);
+    colliders_.erase(colliders_.begin() + static_cast<std::ptrdiff_t>(i));
+    synced_.erase(synced_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+std::size_t Physics::indexOf(physics::ColliderId id) const {
+    auto it = std::lower_bound(synced_.begin(), synced_.end(), id,
+                               [](const Synced& s, physics::ColliderId want) { return s.id < want; });
+    return it != synced_.end() && it->id == id ? static_cast<std::size_t>(it - synced_.begin()) : synced_.size();
+}
+
+Collider* Physics::colliderAt(std::size_t index) const {
+    return colliders_[index].expired() ? nullptr : synced_[index].collider;
+}
+
+Collider* Physics::colliderById(physics::ColliderId id) const {
+    const std::size_t i = indexOf(id);
+    return i == synced_.size() ? nullptr : colliderAt(i);
+}
+
+// A collider that went away without leaving (its object dropped some other way) leaves now.
+void Physics::forgetVanished() {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        if (colliders_[i].expired()) {
+            world_.remove(synced_[i].id);
+            continue;
+        }
+        if (kept != i) {
+            colliders_[kept] = std::move(colliders_[i]);
+            synced_[kept] = synced_[i];
+        }
+        ++kept;
+    }
+    colliders_.resize(kept);
+    synced_.resize(kept);
+}
+
+// Sends what changed since the last sync. The body look-up walks the parents, so ray casts,
+// which do not care about bodies, leave it out. Called only after forgetVanished, with no
+// handler run since, so every entry is live.
+void Physics::sync(std::size_t index, bool withBody) {
+    Synced& s = synced_[index];
+    const Collider& c = *s.collider;
+    const physics::Pose pose = poseOf(c.transform());
+    if (!same(pose, s.pose)) world_.setPose(s.id, s.pose = pose);
+    const physics::ShapeDesc shape = c.shape();
+    if (!same(shape, s.shape)) world_.setShape(s.id, s.shape = shape);
+    if (c.isTrigger != s.trigger) world_.setTrigger(s.id, s.trigger = c.isTrigger);
+    const int layer = layerOf(c.gameObject());
+    if (layer != s.layer) world_.setLayer(s.id, s.layer = layer);
+    const bool enabled = c.isActiveAndEnabled();
+    if (enabled != s.enabled) world_.setEnabled(s.id, s.enabled = enabled);
+    if (!withBody) return;
+    const bool hasBody = c.attachedRigidbody() != nullptr;
+    if (hasBody != s.hasBody) world_.setHasBody(s.id, s.hasBody = hasBody);
+}
+
+void Physics::syncAll(bool withBody) {
+    forgetVanished();
+    for (std::size_t i = 0; i < synced_.size(); ++i) sync(i, withBody);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The physics step
+
+void Physics::physicsStep(World& world) {
+    syncAll(true);
+    moveBodies(world);
+    sendTriggerEntries(world);
+}
+
+void Physics::moveBodies(World& world) {
+    const float dt = Time::fixedDeltaTime;
+    for (Rigidbody* body : world.findObjectsOfType<Rigidbody>()) {
+        if (!body->useGravity || body->isKinematic) continue;
+        body->velocity.y -= kGravity * dt;
+
+        std::vector<physics::ColliderId> solids;
+        std::vector<std::size_t> carried;   // every collider that moves with this body
+        for (std::size_t i = 0; i < synced_.size(); ++i) {
+            if (!synced_[i].hasBody || !synced_[i].enabled) continue;
+            const Collider& c = *synced_[i].collider;
+            if (c.attachedRigidbody() != body) continue;
+            carried.push_back(i);
+            if (!c.isTrigger) solids.push_back(synced_[i].id);
+        }
+
+        Transform& t = body->transform();
+        t.setPosition(t.position() + sweptMove(*body, solids, body->velocity * dt));
+        for (std::size_t i : carried) sync(i, false);
+    }
+}
+
+// Moves the body's solid colliders through the collision world by delta, stopping at the first
+// solid in the way and sliding along it; returns how far they got. Velocity into a surface
+// touched is lost: a body lands on a floor and stays there.
+glm::vec3 Physics::sweptMove(Rigidbody& body, const std::vector<physics::ColliderId>& solids, glm::vec3 delta) {
+    glm::vec3 moved(0);
+    for (int pass = 0; pass < kSlidePasses && delta != glm::vec3(0); ++pass) {
+        std::optional<physics::SweepHit> nearest;
+        for (physics::ColliderId id : solids) {
+            auto hit = world_.sweep(id, delta);
+            // A body's own colliders never stop it.
+            if (!hit || std::find(solids.begin(), solids.end(), hit->collider) != solids.end()) continue;
+            if (!nearest || hit->fraction < nearest->fraction) nearest = hit;
+        }
+        if (!nearest) return moved + delta;
+
+        const glm::vec3 step = delta * nearest->fraction;
+        moved += step;
+        for (physics::ColliderId id : solids) {
+            Synced& s = synced_[indexOf(id)];
+            s.pose.position += step;
+            world_.setPose(id, s.pose);
+        }
+        const glm::vec3 n = tidyNormal(nearest->normal);
+        body.velocity -= n * std::min(0.f, glm::dot(body.velocity, n));
+        const glm::vec3 rest = delta - step;
+        delta = rest - n * std::min(0.f, glm::dot(rest, n));
+    }
+    return moved;
+}
+
+// Both objects hear of each entry, the trigger's first, in the collision world's (trigger,
+// other) order. Entries are looked up, and held, before any is sent: a handler may switch
+// colliders off, spawn new ones, cast rays or even load another scene.
+void Physics::sendTriggerEntries(World& world) {
+    struct Entry {
+        std::shared_ptr<Collider> trigger, other;
+        std::shared_ptr<GameObject> triggerObject, otherObject;
+    };
+    std::vector<Entry> entries;
+    for (auto [t, o] : world_.beginOverlaps()) {
+        Collider* trigger = colliderById(t);
+        Collider* other = colliderById(o);
+        if (!trigger || !other) continue;
+        // Two triggers that both have bodies meet once, not once per side.
+        const bool seen = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
+            return e.trigger.get() == other && e.other.get() == trigger;
+        });
+        if (seen) continue;
+        entries.push_back({std::static_pointer_cast<Collider>(trigger->shared_from_this()),
+                           std::static_pointer_cast<Collider>(other->shared_from_this()),
+                           trigger->gameObject().shared_from_this(), other->gameObject().shared_from_this()});
+    }
+    for (const Entry& e : entries) {
+        if (e.triggerObject->removed() || e.otherObject->removed()) continue;
+        world.sendTriggerEnter(*e.triggerObject, *e.other);
+        if (!e.otherObject->removed()) world.sendTriggerEnter(*e.otherObject, *e.trigger);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ray casts
+
+// Behaviours cast after moving things in the same step or frame, so the rays see the scene as
+// it stands; only what changed is sent, and bodies (which rays do not care about) wait for the step.
+std::optional<RaycastHit> Physics::raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                           std::uint32_t layerMask) {
+    syncAll(false);
+    auto hit = world_.raycast(origin, direction, maxDistance, layerMask);
+    if (!hit) return std::nullopt;
+    Collider* c = colliderById(hit->collider);
+    if (!c) return std::nullopt;
+    return RaycastHit{c, hit->point, hit->normal, hit->distance};
+}
+
+} // namespace glyph
