@@ -1,0 +1,59 @@
+#pragma once
+// Draws a RenderList with OpenGL ES 3.0: a sky gradient, flat-shaded meshes lit by one sun plus
+// ambient, distance fog, blob shadows, sprites, lines, particles, then the UI (rounded rectangles,
+// pictures, text) in an orthographic pass over the whole window.
+//
+//   Window window;
+//   MeshLibrary meshes; PictureLibrary pictures;     // owned by the game, outlive the renderer
+//   Renderer renderer(meshes, pictures);             // needs the window's context current
+//   renderer.draw(list, window.drawableSize());
+//   Picture shot = captureFrame(window.drawableSize());   // before present(), if wanted
+//   window.present();
+//
+// Meshes and pictures are uploaded on first use and again only when their library version
+// changes. A mesh name the library does not know is skipped, a missing picture is drawn as plain
+// colour; both are named once on stderr and listed in lastFrame().
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/mesh_library.h"
+#include "engine/render/picture.h"
+#include "engine/render/render_list.h"
+
+namespace glyph::sdl {
+
+struct FrameStats {
+    int meshes = 0;              // mesh draws made
+    std::size_t triangles = 0;   // in those meshes
+    int sprites = 0;
+    int particles = 0;
+    int uiItems = 0;
+    std::vector<std::string> missingMeshes;    // names asked for this frame but not in the library
+    std::vector<std::string> missingPictures;
+};
+
+class Renderer {
+public:
+    // Throws std::runtime_error when a shader does not build or a font cannot be read.
+    Renderer(const MeshLibrary& meshes, const PictureLibrary& pictures);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    void draw(const RenderList& list, glm::ivec2 drawableSize);
+    const FrameStats& lastFrame() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Reads the frame drawn so far (call it before Window::present). Rows run bottom-up, as in Picture.
+Picture captureFrame(glm::ivec2 size);
+// Writes a PNG, top row first as image viewers expect; false when the file cannot be written.
+bool savePng(const Picture& picture, const std::string& path);
+
+} // namespace glyph::sdl

@@ -1,0 +1,172 @@
+#pragma once
+// GLSL ES 3.00 sources of the renderer's programs. Everything that blends writes premultiplied
+// colour (blend ONE, ONE_MINUS_SRC_ALPHA), so pictures filter without dark fringes.
+
+namespace glyph::sdl::shaders {
+
+inline constexpr const char* header = R"(#version 300 es
+precision highp float;
+precision highp int;
+)";
+
+// Distance fog shared by every world program. uFog = (start, 1 / (end - start)); y = 0: no fog.
+inline constexpr const char* fog = R"(
+uniform vec3 uCamera;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+float fogAmount(vec3 world) {
+    return clamp((distance(world, uCamera) - uFog.x) * uFog.y, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* skyVertex = R"(
+out vec2 vNdc;
+void main() {
+    // One triangle that covers the screen.
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vNdc = corner * 2.0 - 1.0;
+    gl_Position = vec4(vNdc, 1.0, 1.0);  // on the far plane: only where no mesh was drawn
+}
+)";
+
+inline constexpr const char* skyFragment = R"(
+uniform mat4 uInverseViewRotation;  // clip space to world directions (no translation)
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+in vec2 vNdc;
+out vec4 outColor;
+void main() {
+    vec4 far = uInverseViewRotation * vec4(vNdc, 1.0, 1.0);
+    vec3 direction = normalize(far.xyz / far.w);
+    float up = clamp(direction.y, 0.0, 1.0);
+    vec3 sky = mix(uSkyHorizon, uSkyTop, pow(up, 0.55));
+    float toward = max(dot(direction, uToSun), 0.0);
+    sky += uSunColor * (0.25 * pow(toward, 12.0) + 0.6 * pow(toward, 400.0));
+    outColor = vec4(sky, 1.0);
+}
+)";
+
+inline constexpr const char* meshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+out vec3 vWorld;
+flat out vec3 vNormal;
+out vec4 vColor;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = normalize(uNormalMatrix * aNormal);
+    vColor = aColor;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+inline constexpr const char* meshFragment = R"(
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+in vec3 vWorld;
+flat in vec3 vNormal;
+in vec4 vColor;
+out vec4 outColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    vec4 base = uColor * vColor;
+    // Faces turned up catch a little more of the sky than faces turned down.
+    vec3 light = uAmbient * (0.8 + 0.2 * n.y) + uSunColor * max(dot(n, uToSun), 0.0);
+    vec3 color = base.rgb * light + uEmission;
+    color = mix(color, uFogColor, fogAmount(vWorld));
+    outColor = vec4(color * base.a, base.a);
+}
+)";
+
+// Sprites, particles, blob shadows and lines: quads built on the CPU in world space.
+inline constexpr const char* quadVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vWorld = aPosition;
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* quadFragment = R"(
+uniform int uMode;  // 0 picture, 1 soft particle, 2 blob shadow, 3 flat colour
+uniform sampler2D uPicture;
+in vec3 vWorld;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 outColor;
+void main() {
+    vec4 color = vec4(vColor.rgb * vColor.a, vColor.a);
+    if (uMode == 0) {
+        color *= texture(uPicture, vUv);
+    } else if (uMode == 1) {
+        color *= 1.0 - smoothstep(0.55, 1.0, length(vUv));
+    } else if (uMode == 2) {
+        color *= 1.0 - smoothstep(0.25, 1.0, length(vUv));
+    }
+    if (color.a <= 0.002) discard;
+    color.rgb = mix(color.rgb, uFogColor * color.a, fogAmount(vWorld));
+    outColor = color;
+}
+)";
+
+inline constexpr const char* uiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec2 aLocal;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec2 vLocal;
+void main() {
+    vUv = aUv;
+    vLocal = aLocal;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* uiFragment = R"(
+uniform int uMode;  // 0 rectangle, 1 text
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+uniform vec2 uSize;
+uniform float uRadius;
+in vec2 vUv;
+in vec2 vLocal;
+out vec4 outColor;
+void main() {
+    vec4 color = vec4(uColor.rgb * uColor.a, uColor.a);
+    if (uMode == 1) {
+        float d = texture(uTexture, vUv).r;
+        float w = max(fwidth(d) * 0.7, 1e-4);
+        outColor = color * smoothstep(0.5 - w, 0.5 + w, d);
+        return;
+    }
+    float cover = 1.0;
+    if (uRadius > 0.0) {
+        float r = min(uRadius, 0.5 * min(uSize.x, uSize.y));
+        vec2 q = abs(vLocal - 0.5 * uSize) - (0.5 * uSize - r);
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+        cover = clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
+    }
+    outColor = texture(uTexture, vUv) * color * cover;
+}
+)";
+
+} // namespace glyph::sdl::shaders

@@ -1,0 +1,249 @@
+#include "backend/sdl/text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb/stb_truetype.h>
+
+namespace glyph::sdl {
+
+namespace {
+
+constexpr char32_t replacement = 0xFFFD;
+constexpr int sdfPadding = 6;          // texels of distance field around each outline
+constexpr unsigned char onEdge = 128;  // texel value on the outline
+constexpr int gap = 1;                 // texels between glyphs, so filtering never bleeds
+
+} // namespace
+
+std::u32string decodeUtf8(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        int length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        if (length == 1) {
+            out.push_back(byte);
+            ++i;
+            continue;
+        }
+        char32_t code = length == 2 ? (byte & 0x1Fu) : length == 3 ? (byte & 0x0Fu) : (byte & 0x07u);
+        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            valid = (next & 0xC0u) == 0x80u;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not characters.
+        static constexpr char32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid && (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) valid = false;
+        if (!valid) {
+            out.push_back(replacement);
+            ++i;
+            continue;
+        }
+        out.push_back(code);
+        i += static_cast<std::size_t>(length);
+    }
+    return out;
+}
+
+struct FontAtlas::Face {
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+    float scale = 1.0f;  // font units to baked texels
+};
+
+FontAtlas::FontAtlas(const std::string& regularFile, const std::string& boldFile)
+    : pixels_(static_cast<std::size_t>(atlasSize) * atlasSize, 0) {
+    for (const std::string* file : {&regularFile, &boldFile}) {
+        auto face = std::make_unique<Face>();
+        std::ifstream in(*file, std::ios::binary);
+        face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        int offset = face->data.empty() ? -1 : stbtt_GetFontOffsetForIndex(face->data.data(), 0);
+        if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
+            throw std::runtime_error("cannot read the font " + *file);
+        }
+        face->scale = stbtt_ScaleForMappingEmToPixels(&face->info, bakedEm);
+        faces_.push_back(std::move(face));
+    }
+}
+
+FontAtlas::~FontAtlas() = default;
+
+FontAtlas::VerticalMetrics FontAtlas::metrics(bool bold) const {
+    const Face& face = *faces_[bold ? 1 : 0];
+    int ascent = 0, descent = 0, lineGap = 0;
+    stbtt_GetFontVMetrics(&face.info, &ascent, &descent, &lineGap);
+    return {static_cast<float>(ascent) * face.scale, static_cast<float>(descent) * face.scale,
+            static_cast<float>(lineGap) * face.scale};
+}
+
+const FontAtlas::Glyph& FontAtlas::glyph(bool bold, char32_t codepoint) {
+    std::uint64_t key = (static_cast<std::uint64_t>(bold) << 32) | codepoint;
+    auto found = glyphs_.find(key);
+    if (found != glyphs_.end()) return found->second;
+    return glyphs_.emplace(key, bake(*faces_[bold ? 1 : 0], codepoint)).first->second;
+}
+
+float FontAtlas::kerning(bool bold, const Glyph& left, const Glyph& right) const {
+    const Face& face = *faces_[bold ? 1 : 0];
+    return static_cast<float>(stbtt_GetGlyphKernAdvance(&face.info, left.index, right.index)) * face.scale;
+}
+
+bool FontAtlas::reserve(int width, int height, glm::ivec2& at) {
+    if (width + gap > atlasSize || height + gap > atlasSize) return false;
+    if (shelfX_ + width + gap > atlasSize) {  // next shelf
+        shelfY_ += shelfHeight_;
+        shelfX_ = 0;
+        shelfHeight_ = 0;
+    }
+    if (shelfY_ + height + gap > atlasSize) return false;
+    at = {shelfX_, shelfY_};
+    shelfX_ += width + gap;
+    shelfHeight_ = std::max(shelfHeight_, height + gap);
+    return true;
+}
+
+FontAtlas::Glyph FontAtlas::bake(Face& face, char32_t codepoint) {
+    Glyph glyph;
+    glyph.index = stbtt_FindGlyphIndex(&face.info, static_cast<int>(codepoint));  // 0: the font's box
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(&face.info, glyph.index, &advance, &bearing);
+    glyph.advance = static_cast<float>(advance) * face.scale;
+
+    int width = 0, height = 0, xoff = 0, yoff = 0;
+    unsigned char* sdf = stbtt_GetGlyphSDF(&face.info, face.scale, glyph.index, sdfPadding, onEdge,
+                                           static_cast<float>(onEdge) / sdfPadding, &width, &height, &xoff, &yoff);
+    if (!sdf) return glyph;  // a blank, such as the space
+    glm::ivec2 at;
+    if (!reserve(width, height, at)) {
+        if (!reportedFull_) std::fprintf(stderr, "text: the glyph atlas is full; new characters are left out\n");
+        reportedFull_ = true;
+        stbtt_FreeSDF(sdf, nullptr);
+        return glyph;
+    }
+    for (int row = 0; row < height; ++row) {
+        std::copy_n(sdf + static_cast<std::ptrdiff_t>(row) * width, width,
+                    pixels_.begin() + static_cast<std::ptrdiff_t>(at.y + row) * atlasSize + at.x);
+    }
+    stbtt_FreeSDF(sdf, nullptr);
+    if (dirtyFirst_ == dirtyEnd_) {
+        dirtyFirst_ = at.y;
+        dirtyEnd_ = at.y + height;
+    } else {
+        dirtyFirst_ = std::min(dirtyFirst_, at.y);
+        dirtyEnd_ = std::max(dirtyEnd_, at.y + height);
+    }
+    glyph.size = {static_cast<float>(width), static_cast<float>(height)};
+    glyph.offset = {static_cast<float>(xoff), static_cast<float>(-yoff - height)};
+    const float texel = 1.0f / atlasSize;
+    glyph.uvTopLeft = glm::vec2(at) * texel;
+    glyph.uvBottomRight = glm::vec2(at + glm::ivec2(width, height)) * texel;
+    return glyph;
+}
+
+namespace {
+
+struct Line {
+    std::u32string text;
+    float width = 0.0f;  // at the baked em
+};
+
+float measure(FontAtlas& atlas, bool bold, std::u32string_view text) {
+    float width = 0.0f;
+    const FontAtlas::Glyph* previous = nullptr;
+    for (char32_t c : text) {
+        const FontAtlas::Glyph& g = atlas.glyph(bold, c);
+        if (previous) width += atlas.kerning(bold, *previous, g);
+        width += g.advance;
+        previous = &g;
+    }
+    return width;
+}
+
+// Breaks at '\n', and greedily at spaces when a line would overflow `maxWidth`.
+std::vector<Line> breakLines(FontAtlas& atlas, bool bold, const std::u32string& text, bool wrap, float maxWidth) {
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = std::min(text.find(U'\n', start), text.size());
+        std::u32string paragraph = text.substr(start, end - start);
+        if (!wrap) {
+            lines.push_back({paragraph, measure(atlas, bold, paragraph)});
+        } else {
+            std::u32string current;
+            std::size_t pos = 0;
+            while (pos <= paragraph.size()) {
+                std::size_t space = std::min(paragraph.find(U' ', pos), paragraph.size());
+                std::u32string word = paragraph.substr(pos, space - pos);
+                std::u32string candidate = current.empty() ? word : current + U' ' + word;
+                if (!current.empty() && measure(atlas, bold, candidate) > maxWidth) {
+                    lines.push_back({current, measure(atlas, bold, current)});
+                    current = word;
+                } else {
+                    current = candidate;
+                }
+                pos = space + 1;
+            }
+            lines.push_back({current, measure(atlas, bold, current)});
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Cuts a quad to the rectangle, moving its uv along; false when nothing is left.
+bool clip(GlyphQuad& quad, const PixelRect& rect) {
+    glm::vec2 low(rect.x, rect.y), high(rect.x + rect.width, rect.y + rect.height);
+    glm::vec2 min = glm::max(quad.min, low), max = glm::min(quad.max, high);
+    if (min.x >= max.x || min.y >= max.y) return false;
+    glm::vec2 span = quad.max - quad.min;
+    glm::vec2 uvSpan = quad.uvMax - quad.uvMin;
+    glm::vec2 uvMin = quad.uvMin + (min - quad.min) / span * uvSpan;
+    glm::vec2 uvMax = quad.uvMin + (max - quad.min) / span * uvSpan;
+    quad = {min, max, uvMin, uvMax};
+    return true;
+}
+
+} // namespace
+
+std::vector<GlyphQuad> layoutText(FontAtlas& atlas, const UiText& text) {
+    std::vector<GlyphQuad> quads;
+    if (text.size <= 0.0f || text.rect.width <= 0.0f || text.rect.height <= 0.0f) return quads;
+    const float scale = text.size / FontAtlas::bakedEm;
+    const FontAtlas::VerticalMetrics m = atlas.metrics(text.bold);
+    std::vector<Line> lines = breakLines(atlas, text.bold, decodeUtf8(text.text), text.wrap, text.rect.width / scale);
+
+    const float lineHeight = (m.ascent - m.descent + m.lineGap) * scale;
+    const float blockHeight = static_cast<float>(lines.size()) * lineHeight - m.lineGap * scale;
+    float baseline = text.rect.y + (text.rect.height + blockHeight) * 0.5f - m.ascent * scale;
+    for (const Line& line : lines) {
+        float width = line.width * scale;
+        float x = text.rect.x;
+        if (text.align == TextAlign::Centre) x += (text.rect.width - width) * 0.5f;
+        if (text.align == TextAlign::Right) x += text.rect.width - width;
+        const FontAtlas::Glyph* previous = nullptr;
+        for (char32_t c : line.text) {
+            const FontAtlas::Glyph& g = atlas.glyph(text.bold, c);
+            if (previous) x += atlas.kerning(text.bold, *previous, g) * scale;
+            previous = &g;
+            if (g.size.x > 0.0f) {
+                glm::vec2 min = glm::vec2(x, baseline) + g.offset * scale;
+                GlyphQuad quad{min, min + g.size * scale, {g.uvTopLeft.x, g.uvBottomRight.y},
+                               {g.uvBottomRight.x, g.uvTopLeft.y}};
+                if (clip(quad, text.rect)) quads.push_back(quad);
+            }
+            x += g.advance * scale;
+        }
+        baseline -= lineHeight;
+    }
+    return quads;
+}
+
+} // namespace glyph::sdl

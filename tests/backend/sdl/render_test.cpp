@@ -1,0 +1,433 @@
+// The real renderer in a real window (under Xvfb when there is no screen), checked on screenshots.
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "backend/sdl/renderer.h"
+#include "backend/sdl/virtual_display.h"
+#include "backend/sdl/window.h"
+
+namespace glyph::sdl {
+namespace {
+
+const glm::vec4 red(0.9f, 0.15f, 0.12f, 1.0f), green(0.35f, 0.75f, 0.3f, 1.0f);
+
+class RenderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        display_ = new VirtualDisplay;
+        if (!display_->ready()) return;
+        try {
+            window_ = new Window;
+            SDL_PumpEvents();
+            meshes_ = new MeshLibrary;
+            pictures_ = new PictureLibrary;
+            renderer_ = new Renderer(*meshes_, *pictures_);
+        } catch (const std::exception& e) {
+            problem_ = e.what();
+        }
+    }
+    static void TearDownTestSuite() {
+        delete renderer_;
+        delete pictures_;
+        delete meshes_;
+        delete window_;
+        delete display_;
+        renderer_ = nullptr;
+        window_ = nullptr;
+    }
+    void SetUp() override {
+        if (!display_->ready()) GTEST_SKIP() << "no X server: " << display_->problem();
+        ASSERT_TRUE(renderer_) << problem_;
+    }
+
+    Picture render(const RenderList& list) {
+        renderer_->draw(list, window_->drawableSize());
+        Picture shot = captureFrame(window_->drawableSize());
+        window_->present();
+        return shot;
+    }
+
+    // A camera at `from` looking at `to`; screen x follows +x when looking along +z.
+    static CameraView lookAt(glm::vec3 from, glm::vec3 to) {
+        CameraView camera;
+        camera.position = from;
+        camera.rotation = glm::quatLookAtLH(glm::normalize(to - from), glm::vec3(0, 1, 0));
+        return camera;
+    }
+
+    // Where a world point lands, in window pixels from the bottom-left, worked out from the
+    // camera's axes (not from the renderer's matrices).
+    glm::ivec2 project(const CameraView& camera, glm::vec3 point) const {
+        glm::vec3 d = point - camera.position;
+        glm::vec3 right = camera.rotation * glm::vec3(1, 0, 0), up = camera.rotation * glm::vec3(0, 1, 0),
+                  forward = camera.rotation * glm::vec3(0, 0, 1);
+        glm::ivec2 size = window_->drawableSize();
+        float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+        float t = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+        float z = glm::dot(d, forward);
+        glm::vec2 ndc(glm::dot(d, right) / (z * t * aspect), glm::dot(d, up) / (z * t));
+        return glm::ivec2((ndc * 0.5f + 0.5f) * glm::vec2(size));
+    }
+
+    static VirtualDisplay* display_;
+    static Window* window_;
+    static MeshLibrary* meshes_;
+    static PictureLibrary* pictures_;
+    static Renderer* renderer_;
+    static std::string problem_;
+};
+
+VirtualDisplay* RenderTest::display_ = nullptr;
+Window* RenderTest::window_ = nullptr;
+MeshLibrary* RenderTest::meshes_ = nullptr;
+PictureLibrary* RenderTest::pictures_ = nullptr;
+Renderer* RenderTest::renderer_ = nullptr;
+std::string RenderTest::problem_;
+
+glm::vec3 rgb(const Picture& p, glm::ivec2 at) {
+    return glm::vec3(p.pixel(at.x, at.y));
+}
+
+::testing::AssertionResult looksLike(glm::vec3 actual, glm::vec3 expected, float tolerance = 0.05f) {
+    if (glm::all(glm::lessThanEqual(glm::abs(actual - expected), glm::vec3(tolerance)))) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "colour (" << actual.r << ", " << actual.g << ", " << actual.b
+                                         << ") is not (" << expected.r << ", " << expected.g << ", " << expected.b << ")";
+}
+
+glm::mat4 placed(glm::vec3 position, glm::vec3 scale = glm::vec3(1.0f)) {
+    return glm::scale(glm::translate(glm::mat4(1.0f), position), scale);
+}
+
+std::string shotPath(const char* name) {
+    return ::testing::TempDir() + "glyph_render_" + name + ".png";
+}
+
+// Four quadrants, so a flip on either axis shows.
+Picture quadrants() {
+    Picture p = Picture::filled(8, 8, glm::vec4(1.0f));
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            glm::vec4 c = y < 4 ? (x < 4 ? glm::vec4(1, 0, 0, 1) : glm::vec4(0, 1, 0, 1))
+                                : (x < 4 ? glm::vec4(0, 0, 1, 1) : glm::vec4(1, 1, 1, 1));
+            for (int k = 0; k < 4; ++k) p.rgba[static_cast<std::size_t>((y * 8 + x) * 4 + k)] = static_cast<std::uint8_t>(c[k] * 255.0f);
+        }
+    }
+    return p;
+}
+
+TEST_F(RenderTest, WindowHasAnOpenGlEs3ContextAndToggles) {
+    std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    EXPECT_EQ(version.rfind("OpenGL ES 3.", 0), 0u) << version;
+    glm::ivec2 size = window_->drawableSize();
+    EXPECT_EQ(size, glm::ivec2(540, 960));
+
+    SDL_Event f11{};
+    f11.type = SDL_KEYDOWN;
+    f11.key.keysym.sym = SDLK_F11;
+    SDL_Event letter = f11;
+    letter.key.keysym.sym = SDLK_a;
+    EXPECT_FALSE(window_->handleEvent(letter));
+    EXPECT_FALSE(window_->fullscreen());
+    EXPECT_TRUE(window_->handleEvent(f11));
+    EXPECT_TRUE(window_->fullscreen());
+    EXPECT_TRUE(window_->handleEvent(f11));
+    EXPECT_FALSE(window_->fullscreen());
+}
+
+TEST_F(RenderTest, DrawsTheKnownScene) {
+    Picture sign = Picture::filled(64, 64, glm::vec4(1.0f, 0.85f, 0.1f, 1.0f));
+    const std::vector<glm::vec2> stroke{{14, 14}, {32, 50}, {50, 14}};
+    drawPolyline(sign, stroke, 7.0f, glm::vec4(0.1f, 0.1f, 0.2f, 1.0f));
+    pictures_->add("sign", sign);
+
+    RenderList list;
+    list.camera = lookAt({0.0f, 2.0f, -5.0f}, {0.0f, 0.5f, 0.0f});
+    list.meshes.push_back({"plane", placed({0, 0, 0}, {4, 1, 4}), green});
+    list.meshes.push_back({"box", glm::rotate(placed({0, 0.5f, 0}), 0.6f, glm::vec3(0, 1, 0)), red});
+    list.shadows.push_back({{0, 0, 0}, 0.9f});
+    glm::vec3 signAt(-1.0f, 1.6f, 1.0f);
+    list.sprites.push_back({"sign", placed(signAt), glm::vec4(1.0f), glm::vec2(0.8f)});
+    const PixelRect title{90, 1600, 900, 200}, button{240, 200, 600, 180};
+    list.ui.items.push_back(UiText{"GLYPHRUN", title, 130, glm::vec4(1.0f), TextAlign::Centre, true});
+    list.ui.items.push_back(UiRect{button, glm::vec4(1.0f, 0.55f, 0.1f, 1.0f), "", 40});
+    list.ui.items.push_back(UiText{"PLAY \u25B6", button, 80, glm::vec4(0.15f, 0.1f, 0.3f, 1.0f), TextAlign::Centre, true});
+
+    Picture shot = render(list);
+    ASSERT_TRUE(savePng(shot, shotPath("known_scene")));
+
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i < shot.rgba.size(); i += 4) {
+        colours.insert((shot.rgba[i] >> 3) << 10 | (shot.rgba[i + 1] >> 3) << 5 | (shot.rgba[i + 2] >> 3));
+    }
+    EXPECT_GT(colours.size(), 40u) << "the picture looks blank";
+
+    glm::vec3 box = rgb(shot, project(list.camera, {0, 0.5f, 0}));
+    EXPECT_GT(box.r, 0.5f);
+    EXPECT_LT(box.g, 0.3f);
+    glm::vec3 ground = rgb(shot, project(list.camera, {0.6f, 0, -2.5f}));
+    EXPECT_GT(ground.g, ground.r);
+    EXPECT_GT(ground.g, ground.b);
+    glm::ivec2 size = window_->drawableSize();
+    glm::vec3 sky = rgb(shot, {size.x / 10, size.y - 5});
+    EXPECT_GT(sky.b, sky.r);
+    EXPECT_GT(sky.b, 0.7f);
+    glm::vec3 sprite = rgb(shot, project(list.camera, signAt + glm::vec3(-0.3f, 0.3f, 0)));
+    EXPECT_TRUE(looksLike(sprite, {1.0f, 0.85f, 0.1f}, 0.08f));
+
+    // UI: 1080 x 1920 canvas on the window.
+    glm::vec2 scale = glm::vec2(size) / glm::vec2(1080.0f, 1920.0f);
+    auto ui = [&](float x, float y) { return rgb(shot, glm::ivec2(glm::vec2(x, y) * scale)); };
+    EXPECT_TRUE(looksLike(ui(button.x + 30, button.y + 90), {1.0f, 0.55f, 0.1f}, 0.02f));
+    EXPECT_FALSE(looksLike(ui(button.x + 2, button.y + 2), {1.0f, 0.55f, 0.1f}, 0.1f)) << "corners are rounded";
+    int white = 0;
+    for (float x = title.x; x < title.x + title.width; x += 2) {
+        for (float y = title.y; y < title.y + title.height; y += 2) white += looksLike(ui(x, y), glm::vec3(1.0f), 0.03f) ? 1 : 0;
+    }
+    EXPECT_GT(white, 200) << "the title is missing";
+
+    // The file on disk is the same picture, top row first.
+    int w = 0, h = 0, channels = 0;
+    unsigned char* loaded = stbi_load(shotPath("known_scene").c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(w, shot.width);
+    EXPECT_EQ(h, shot.height);
+    const unsigned char* topLeft = loaded;
+    const std::uint8_t* topLeftShot = &shot.rgba[static_cast<std::size_t>(shot.height - 1) * static_cast<std::size_t>(shot.width) * 4];
+    EXPECT_TRUE(std::equal(topLeft, topLeft + 4 * w, topLeftShot));
+    stbi_image_free(loaded);
+}
+
+struct FacingCase {
+    const char* name;
+    glm::vec3 cameraAt;
+    glm::vec3 scale;
+    bool seen;
+    friend void PrintTo(const FacingCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FacingTest : public RenderTest, public ::testing::WithParamInterface<FacingCase> {};
+
+TEST_P(FacingTest, BackFacesAreCulledAndMirroredModelsStayVisible) {
+    const FacingCase& c = GetParam();
+    RenderList list;
+    list.camera = lookAt(c.cameraAt, {0, 1, 0});
+    list.meshes.push_back({"quad", placed({0, 1, 0}, c.scale), glm::vec4(1, 0, 0, 1), glm::vec3(1, 0, 0)});
+    Picture shot = render(list);
+    glm::vec3 centre = rgb(shot, project(list.camera, {0, 1, 0}));
+    EXPECT_EQ(looksLike(centre, {1, 0, 0}), c.seen) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, FacingTest,
+                         ::testing::Values(FacingCase{"front", {0, 1, -3}, glm::vec3(2), true},
+                                           FacingCase{"behind", {0, 1, 3}, glm::vec3(2), false},
+                                           FacingCase{"mirrored_front", {0, 1, -3}, {-2, 2, 2}, true},
+                                           FacingCase{"mirrored_behind", {0, 1, 3}, {-2, 2, 2}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ShadingCase {
+    const char* name;
+    glm::vec4 color;
+    glm::vec3 emission;
+    glm::vec3 sunDirection, sunColor, ambient;
+    float distance;  // of the box's near face from the camera
+    float fogStart, fogEnd;
+    glm::vec3 expected;
+    friend void PrintTo(const ShadingCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ShadingTest : public RenderTest, public ::testing::WithParamInterface<ShadingCase> {};
+
+TEST_P(ShadingTest, SunAmbientEmissionAndFog) {
+    const ShadingCase& c = GetParam();
+    RenderList list;
+    list.camera = lookAt({0, 1, -c.distance - 0.5f}, {0, 1, 0});
+    list.lighting.sunDirection = c.sunDirection;
+    list.lighting.sunColor = c.sunColor;
+    list.lighting.ambient = c.ambient;
+    list.lighting.fogStart = c.fogStart;
+    list.lighting.fogEnd = c.fogEnd;
+    list.lighting.fogColor = {0.2f, 0.6f, 0.9f};
+    list.meshes.push_back({"box", placed({0, 1, 0}), c.color, c.emission});
+    Picture shot = render(list);
+    EXPECT_TRUE(looksLike(rgb(shot, project(list.camera, {0, 1, -0.5f})), c.expected, 0.02f)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, ShadingTest,
+    ::testing::Values(
+        // The face towards the camera points along -z.
+        ShadingCase{"sun_on_the_face", glm::vec4(1), {}, {0, 0, 1}, glm::vec3(0.6f), glm::vec3(0), 3, 60, 200, glm::vec3(0.6f)},
+        ShadingCase{"sun_behind_the_box", glm::vec4(1), {}, {0, 0, -1}, glm::vec3(1), glm::vec3(0), 3, 60, 200, glm::vec3(0)},
+        ShadingCase{"ambient_on_a_side_face", glm::vec4(1), {}, {0, -1, 0}, glm::vec3(1), glm::vec3(0.5f), 3, 60, 200,
+                    glm::vec3(0.4f)},
+        ShadingCase{"colour_times_light", {1, 0.5f, 0, 1}, {}, {0, 0, 1}, glm::vec3(0.8f), glm::vec3(0), 3, 60, 200,
+                    {0.8f, 0.4f, 0}},
+        ShadingCase{"emission_glows_in_the_dark", {0, 0, 0, 1}, {0, 1, 0}, {0, 0, 1}, glm::vec3(1), glm::vec3(0), 3, 60, 200,
+                    {0, 1, 0}},
+        ShadingCase{"far_past_the_fog", glm::vec4(1), {}, {0, 0, 1}, glm::vec3(1), glm::vec3(0), 40, 0, 10,
+                    {0.2f, 0.6f, 0.9f}},
+        ShadingCase{"half_way_into_the_fog", glm::vec4(1), {}, {0, 0, 1}, glm::vec3(1), glm::vec3(0), 10, 0, 20,
+                    {0.6f, 0.8f, 0.95f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct WorldQuadCase {
+    const char* name;
+    void (*fill)(RenderList&);
+    glm::vec3 expected;  // at the screen centre
+    friend void PrintTo(const WorldQuadCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class WorldQuadTest : public RenderTest, public ::testing::WithParamInterface<WorldQuadCase> {};
+
+TEST_P(WorldQuadTest, ParticlesLinesAndShadowsShowUp) {
+    const WorldQuadCase& c = GetParam();
+    RenderList list;
+    list.camera = lookAt({0, 3, -3}, {0, 0, 0});
+    list.lighting.fogEnd = 0.0f;
+    list.meshes.push_back({"plane", glm::mat4(1.0f), glm::vec4(0, 0, 0, 1), glm::vec3(0.5f)});  // flat grey floor
+    c.fill(list);
+    Picture shot = render(list);
+    EXPECT_TRUE(looksLike(rgb(shot, project(list.camera, {0, 0, 0})), c.expected, 0.03f)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, WorldQuadTest,
+    ::testing::Values(
+        WorldQuadCase{"floor_alone", [](RenderList&) {}, glm::vec3(0.5f)},
+        WorldQuadCase{"particle", [](RenderList& l) { l.particles.push_back({{0, 0.1f, 0}, 1.0f, {1, 0, 1, 1}}); }, {1, 0, 1}},
+        WorldQuadCase{"half_clear_particle", [](RenderList& l) { l.particles.push_back({{0, 0.1f, 0}, 1.0f, {1, 0, 1, 0.5f}}); },
+                      {0.75f, 0.25f, 0.75f}},
+        WorldQuadCase{"line", [](RenderList& l) { l.lines.push_back({{{-3, 0.05f, 0}, {3, 0.05f, 0}}, 0.3f, {0, 1, 1, 1}}); }, {0, 1, 1}},
+        WorldQuadCase{"bent_line", [](RenderList& l) { l.lines.push_back({{{-3, 0.05f, -2}, {0, 0.05f, 0}, {3, 0.05f, -2}}, 0.3f, {0, 1, 1, 1}}); },
+                      {0, 1, 1}},
+        WorldQuadCase{"blob_shadow", [](RenderList& l) { l.shadows.push_back({{0, 0, 0}, 1.0f}); }, glm::vec3(0.5f * 0.62f)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderTest, PicturesStayUprightOnSpritesAndUi) {
+    pictures_->add("quadrants", quadrants());
+    RenderList list;
+    list.camera = lookAt({0, 1, -3}, {0, 1, 0});
+    list.sprites.push_back({"quadrants", placed({0, 1, 0}), glm::vec4(1.0f), glm::vec2(2.0f)});
+    const PixelRect rect{40, 40, 400, 400};
+    list.ui.items.push_back(UiRect{rect, glm::vec4(1.0f), "quadrants", 0});
+    Picture shot = render(list);
+    savePng(shot, shotPath("upright"));
+
+    struct Quadrant {
+        glm::vec2 at;  // -1 ... 1 across the picture
+        glm::vec3 color;
+    };
+    const Quadrant expected[] = {{{-0.5f, -0.5f}, {1, 0, 0}}, {{0.5f, -0.5f}, {0, 1, 0}},
+                                 {{-0.5f, 0.5f}, {0, 0, 1}}, {{0.5f, 0.5f}, {1, 1, 1}}};
+    glm::vec2 scale = glm::vec2(window_->drawableSize()) / glm::vec2(1080.0f, 1920.0f);
+    for (const Quadrant& q : expected) {
+        glm::ivec2 onSprite = project(list.camera, glm::vec3(q.at, 0.0f) + glm::vec3(0, 1, 0));
+        EXPECT_TRUE(looksLike(rgb(shot, onSprite), q.color)) << "sprite at " << q.at.x << ", " << q.at.y;
+        glm::vec2 inRect = glm::vec2(rect.x, rect.y) + (q.at * 0.5f + 0.5f) * glm::vec2(rect.width, rect.height);
+        EXPECT_TRUE(looksLike(rgb(shot, glm::ivec2(inRect * scale)), q.color)) << "UI at " << q.at.x << ", " << q.at.y;
+    }
+}
+
+TEST_F(RenderTest, ReuploadsAMeshReplacedUnderItsName) {
+    RenderList list;
+    list.camera = lookAt({0, 1, -6}, {0, 1, 0});
+    list.meshes.push_back({"thing", placed({0, 1, 0}), glm::vec4(0, 0, 0, 1), glm::vec3(1, 0, 0)});
+    meshes_->add("thing", meshes::box());
+    Picture before = render(list);
+    MeshData moved;
+    moved.append(meshes::box(), placed({-1.0f, 0, 0}));
+    meshes_->add("thing", moved);
+    Picture after = render(list);
+
+    glm::ivec2 centre = project(list.camera, {0, 1, 0}), left = project(list.camera, {-1.0f, 1, 0});
+    EXPECT_TRUE(looksLike(rgb(before, centre), {1, 0, 0}));
+    EXPECT_FALSE(looksLike(rgb(after, centre), {1, 0, 0}));
+    EXPECT_TRUE(looksLike(rgb(after, left), {1, 0, 0}));
+}
+
+TEST_F(RenderTest, SkipsUnknownMeshesAndNamesThem) {
+    RenderList list;
+    list.camera = lookAt({0, 1, -6}, {0, 1, 0});
+    list.meshes.push_back({"no such mesh", placed({0, 1, 0})});
+    list.meshes.push_back({"box", placed({1.0f, 1, 0}), glm::vec4(0, 0, 0, 1), glm::vec3(0, 0, 1)});
+    list.sprites.push_back({"no such picture", placed({-1.0f, 1, 0}), glm::vec4(1, 1, 0, 1)});
+    Picture shot = render(list);
+    const FrameStats& stats = renderer_->lastFrame();
+    EXPECT_EQ(stats.missingMeshes, std::vector<std::string>{"no such mesh"});
+    EXPECT_EQ(stats.missingPictures, std::vector<std::string>{"no such picture"});
+    EXPECT_EQ(stats.meshes, 1);
+    EXPECT_TRUE(looksLike(rgb(shot, project(list.camera, {1.0f, 1, 0})), {0, 0, 1}));
+    EXPECT_TRUE(looksLike(rgb(shot, project(list.camera, {-1.0f, 1, 0})), {1, 1, 0})) << "plain colour stands in";
+}
+
+struct ClipCase {
+    const char* name;
+    const char* text;
+    bool wrap;
+    TextAlign align;
+    friend void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class TextClipTest : public RenderTest, public ::testing::WithParamInterface<ClipCase> {};
+
+TEST_P(TextClipTest, TextNeverLeavesItsRectangle) {
+    const ClipCase& c = GetParam();
+    RenderList list;
+    list.ui.items.push_back(UiRect{{0, 0, 1080, 1920}, glm::vec4(0, 0, 0, 1)});
+    const PixelRect box{200, 900, 400, 120};
+    list.ui.items.push_back(UiText{c.text, box, 90, glm::vec4(1.0f), c.align, false, c.wrap});
+    Picture shot = render(list);
+    savePng(shot, shotPath(c.name));
+
+    glm::vec2 scale = glm::vec2(shot.width, shot.height) / glm::vec2(1080.0f, 1920.0f);
+    glm::vec2 low = glm::vec2(box.x, box.y) * scale, high = glm::vec2(box.x + box.width, box.y + box.height) * scale;
+    int inside = 0, outside = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            bool lit = shot.pixel(x, y).r > 0.02f;
+            bool within = x >= std::floor(low.x) && x < std::ceil(high.x) && y >= std::floor(low.y) && y < std::ceil(high.y);
+            (within ? inside : outside) += lit ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inside, 300) << c.name;
+    EXPECT_EQ(outside, 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, TextClipTest,
+    ::testing::Values(ClipCase{"long_line", "A line far too long for its box", false, TextAlign::Left},
+                      ClipCase{"long_line_right", "A line far too long for its box", false, TextAlign::Right},
+                      ClipCase{"wrapped_overflow", "Wrapped words spill over the top and the bottom of the box", true,
+                               TextAlign::Centre},
+                      ClipCase{"utf8", "Größe ★ Ünïcødé ✓ ж", false, TextAlign::Centre}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderTest, UiCanvasStretchesOverTheWindow) {
+    RenderList list;
+    list.ui.width = 1080;
+    list.ui.height = 1920;
+    list.ui.items.push_back(UiRect{{0, 0, 540, 1920}, glm::vec4(0, 1, 0, 1)});
+    list.ui.items.push_back(UiRect{{540, 960, 540, 960}, glm::vec4(0, 0, 1, 0.5f)});  // see-through, over the sky
+    Picture shot = render(list);
+    glm::ivec2 size = window_->drawableSize();
+    EXPECT_TRUE(looksLike(rgb(shot, {size.x / 4, size.y / 2}), {0, 1, 0}));
+    EXPECT_TRUE(looksLike(rgb(shot, {size.x / 2 - 1, 1}), {0, 1, 0}));
+    EXPECT_FALSE(looksLike(rgb(shot, {size.x / 2 + 1, 1}), {0, 1, 0}));
+    glm::vec3 glass = rgb(shot, {size.x * 3 / 4, size.y * 3 / 4});
+    EXPECT_GT(glass.b, 0.6f);
+    EXPECT_GT(glass.r, 0.2f) << "the sky shows through";
+}
+
+} // namespace
+} // namespace glyph::sdl

@@ -1,0 +1,191 @@
+// Text decoding and layout, without a window.
+#include <algorithm>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "backend/sdl/text.h"
+
+namespace glyph::sdl {
+namespace {
+
+struct Utf8Case {
+    const char* name;
+    std::string bytes;
+    std::u32string expected;
+};
+
+TEST(Text, DecodesUtf8AndReplacesBrokenSequences) {
+    const Utf8Case cases[] = {
+        {"ascii", "Go!", U"Go!"},
+        {"two_bytes", "\xC3\xA9t\xC3\xA9", U"\u00E9t\u00E9"},
+        {"three_bytes", "\xE2\x82\xAC", U"\u20AC"},
+        {"four_bytes", "\xF0\x9F\x98\x80", U"\U0001F600"},
+        {"stray_continuation", "a\x80" "b", U"a\uFFFDb"},
+        {"truncated_at_end", "\xE2\x82", U"\uFFFD\uFFFD"},
+        {"cut_by_ascii", "\xE2" "A", U"\uFFFDA"},
+        {"overlong_slash", "\xC0\xAF", U"\uFFFD\uFFFD"},
+        {"surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+        {"past_the_last_code_point", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"invalid_lead", "\xFF", U"\uFFFD"},
+        {"empty", "", U""},
+    };
+    for (const Utf8Case& c : cases) EXPECT_EQ(decodeUtf8(c.bytes), c.expected) << c.name;
+}
+
+class TextLayout : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { atlas_ = new FontAtlas; }
+    static void TearDownTestSuite() {
+        delete atlas_;
+        atlas_ = nullptr;
+    }
+    static std::vector<GlyphQuad> layout(const UiText& text) { return layoutText(*atlas_, text); }
+    static FontAtlas* atlas_;
+};
+
+FontAtlas* TextLayout::atlas_ = nullptr;
+
+UiText label(std::string text, PixelRect rect, TextAlign align = TextAlign::Left, bool wrap = false, float size = 48.0f) {
+    UiText t;
+    t.text = std::move(text);
+    t.rect = rect;
+    t.align = align;
+    t.wrap = wrap;
+    t.size = size;
+    return t;
+}
+
+float left(const std::vector<GlyphQuad>& quads) {
+    float x = 1e9f;
+    for (const GlyphQuad& q : quads) x = std::min(x, q.min.x);
+    return x;
+}
+float right(const std::vector<GlyphQuad>& quads) {
+    float x = -1e9f;
+    for (const GlyphQuad& q : quads) x = std::max(x, q.max.x);
+    return x;
+}
+// Lines of text, told apart by gaps between the heights of their glyphs' middles.
+int lineCount(const std::vector<GlyphQuad>& quads, float size) {
+    std::vector<float> middles;
+    for (const GlyphQuad& q : quads) middles.push_back((q.min.y + q.max.y) * 0.5f);
+    std::sort(middles.begin(), middles.end());
+    int lines = middles.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < middles.size(); ++i) lines += middles[i] - middles[i - 1] > 0.6f * size ? 1 : 0;
+    return lines;
+}
+
+TEST_F(TextLayout, AlignsWithinTheRectangle) {
+    const PixelRect rect{100, 100, 800, 100};
+    auto l = layout(label("Race", rect, TextAlign::Left));
+    auto c = layout(label("Race", rect, TextAlign::Centre));
+    auto r = layout(label("Race", rect, TextAlign::Right));
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_NEAR(left(l), rect.x, 6.0f);
+    EXPECT_NEAR(right(r), rect.x + rect.width, 6.0f);
+    EXPECT_NEAR((left(c) + right(c)) * 0.5f, rect.x + rect.width * 0.5f, 4.0f);
+    // The same run of glyphs each time; only the distance-field margin at a clipped end differs.
+    float width = right(c) - left(c);
+    EXPECT_NEAR(right(l) - left(l), width, 6.0f);
+    EXPECT_NEAR(right(r) - left(r), width, 6.0f);
+    // One line, centred vertically.
+    float low = 1e9f, high = -1e9f;
+    for (const GlyphQuad& q : c) {
+        low = std::min(low, q.min.y);
+        high = std::max(high, q.max.y);
+    }
+    EXPECT_NEAR((low + high) * 0.5f, rect.y + rect.height * 0.5f, 10.0f);
+}
+
+TEST_F(TextLayout, ScalesWithTheFontSize) {
+    const PixelRect wide{0, 0, 4000, 400};
+    auto small = layout(label("Glyph", wide, TextAlign::Left, false, 40));
+    auto big = layout(label("Glyph", wide, TextAlign::Left, false, 120));
+    EXPECT_NEAR((right(big) - left(big)) / (right(small) - left(small)), 3.0f, 0.05f);
+    UiText bold = label("Glyph", wide, TextAlign::Left, false, 120);
+    bold.bold = true;
+    auto b = layout(bold);
+    EXPECT_GT(right(b) - left(b), right(big) - left(big)) << "bold is the wider face";
+}
+
+TEST_F(TextLayout, BreaksAtNewlinesAndWrapsAtSpaces) {
+    const PixelRect rect{0, 0, 400, 1000};
+    EXPECT_EQ(lineCount(layout(label("one\ntwo\nthree", rect)), 48.0f), 3);
+    auto wrapped = layout(label("many short words that cannot fit on one line", rect, TextAlign::Left, true));
+    EXPECT_GE(lineCount(wrapped, 48.0f), 3);
+    EXPECT_LE(right(wrapped), rect.x + rect.width);
+    auto unwrapped = layout(label("many short words that cannot fit on one line", rect));
+    EXPECT_EQ(lineCount(unwrapped, 48.0f), 1);
+}
+
+TEST_F(TextLayout, CutsGlyphsAtTheRectangleAndMovesTheirUv) {
+    struct Case {
+        const char* name;
+        UiText text;
+    };
+    const PixelRect box{50, 50, 120, 30};
+    const Case cases[] = {
+        {"overflowing_line", label("Overflowing text", box, TextAlign::Left, false, 60)},
+        {"centred_both_sides", label("Overflowing text", box, TextAlign::Centre, false, 60)},
+        {"wrapped_past_top_and_bottom", label("word word word word word word", box, TextAlign::Right, true, 60)},
+        {"non_ascii", label("\u00C5ngstr\u00F6m \u2605\u2713", box, TextAlign::Centre, false, 60)},
+    };
+    for (const Case& c : cases) {
+        auto quads = layout(c.text);
+        ASSERT_FALSE(quads.empty()) << c.name;
+        bool someCut = false;
+        for (const GlyphQuad& q : quads) {
+            EXPECT_GE(q.min.x, box.x) << c.name;
+            EXPECT_GE(q.min.y, box.y) << c.name;
+            EXPECT_LE(q.max.x, box.x + box.width) << c.name;
+            EXPECT_LE(q.max.y, box.y + box.height) << c.name;
+            EXPECT_LT(q.min.x, q.max.x) << c.name;
+            EXPECT_LT(q.min.y, q.max.y) << c.name;
+            // Texels per pixel stay those of the uncut glyph: 48 baked texels per 60 pixels.
+            float texelsPerPixel = (q.uvMax.x - q.uvMin.x) * FontAtlas::atlasSize / (q.max.x - q.min.x);
+            EXPECT_NEAR(texelsPerPixel, FontAtlas::bakedEm / 60.0f, 1e-3f) << c.name;
+            someCut |= q.min.x == box.x || q.max.x == box.x + box.width || q.min.y == box.y || q.max.y == box.y + box.height;
+        }
+        EXPECT_TRUE(someCut) << c.name << ": the text should reach past its box";
+    }
+}
+
+TEST_F(TextLayout, NothingForEmptyTextOrRectangle) {
+    EXPECT_TRUE(layout(label("", {0, 0, 100, 100})).empty());
+    EXPECT_TRUE(layout(label("   ", {0, 0, 100, 100})).empty());
+    EXPECT_TRUE(layout(label("Hidden", {0, 0, 0, 100})).empty());
+    EXPECT_TRUE(layout(label("Hidden", {0, 0, 100, 100}, TextAlign::Left, false, 0)).empty());
+}
+
+TEST_F(TextLayout, BakedGlyphsMarkTheirAtlasRows) {
+    atlas_->markClean();
+    EXPECT_EQ(atlas_->dirtyRows().x, atlas_->dirtyRows().y);
+    const FontAtlas::Glyph& g = atlas_->glyph(true, U'\u0416');  // a bold Cyrillic letter, new to the atlas
+    ASSERT_GT(g.size.x, 0.0f);
+    glm::ivec2 rows = atlas_->dirtyRows();
+    int top = static_cast<int>(g.uvTopLeft.y * FontAtlas::atlasSize + 0.5f);
+    EXPECT_LE(rows.x, top);
+    EXPECT_GE(rows.y, top + static_cast<int>(g.size.y));
+    // The outline is inside the baked cell: some texels above the edge value, some below.
+    int x = static_cast<int>(g.uvTopLeft.x * FontAtlas::atlasSize + 0.5f);
+    int inside = 0, outside = 0;
+    for (int dy = 0; dy < static_cast<int>(g.size.y); ++dy) {
+        for (int dx = 0; dx < static_cast<int>(g.size.x); ++dx) {
+            std::uint8_t v = atlas_->pixels()[static_cast<std::size_t>(top + dy) * FontAtlas::atlasSize + static_cast<std::size_t>(x + dx)];
+            (v > 128 ? inside : outside) += 1;
+        }
+    }
+    EXPECT_GT(inside, 20);
+    EXPECT_GT(outside, 20);
+    atlas_->markClean();
+    atlas_->glyph(true, U'\u0416');
+    EXPECT_EQ(atlas_->dirtyRows().x, atlas_->dirtyRows().y) << "a glyph is baked once";
+}
+
+TEST(Text, MissingFontFileThrows) {
+    EXPECT_THROW(FontAtlas("/nonexistent/font.ttf", FontAtlas::boldPath), std::runtime_error);
+}
+
+} // namespace
+} // namespace glyph::sdl
