@@ -1,0 +1,249 @@
+#include "game/frontend/canvasmanager.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/assets.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/services/device.h"
+#include "game/frontend/saved_progress.h"
+#include "game/frontend/settings.h"
+#include "game/race/game_manager.h"
+
+namespace glyph::game {
+
+Ref<canvasmanager> canvasmanager::Instance;
+bool canvasmanager::sound = false;
+bool canvasmanager::sfx = false;
+bool canvasmanager::vibrate = false;
+
+namespace {
+
+constexpr int kWinReward = 26;
+constexpr int kPoleCoins = 10;
+constexpr float kNotEnoughSeconds = 1.5f;
+
+bool isEven(int level) { return level % 2 == 0; }
+
+// Leaving an even-numbered level shows an interstitial. The call returns at once; a build
+// without an advert service simply shows none.
+void showAdvertOnEvenLevel(World& world, int level) {
+    if (!isEven(level)) return;
+    if (auto* adverts = world.tryService<Adverts>()) adverts->showInterstitial();
+}
+
+void show(const Ref<GameObject>& object, bool shown) { object->setActive(shown); }
+
+// The privacy page's address comes from the game's settings file; a plain file name is a page
+// shipped in the assets folder.
+std::string privacyPolicyAddress(const AssetsDir& assets) {
+    std::ifstream in(assets.file("settings.json"));
+    if (!in) {
+        log("pp: no settings.json in " + assets.path);
+        return {};
+    }
+    const Json settings = Json::parse(in, nullptr, false, true);
+    if (!settings.is_object() || !settings.contains("privacyPolicyUrl") || !settings["privacyPolicyUrl"].is_string()) {
+        log("pp: settings.json has no privacyPolicyUrl text");
+        return {};
+    }
+    const std::string url = settings["privacyPolicyUrl"].get<std::string>();
+    if (url.find("://") != std::string::npos) return url;
+    return "file://" + std::filesystem::absolute(assets.file(url)).lexically_normal().string();
+}
+
+}  // namespace
+
+void canvasmanager::awake() {
+    if (!Instance) Instance = refTo(this);
+    levelNo = world().sceneIndex();
+    nameText->text = progress::playerName(world().service<PrefsStore>());
+    nameTextShadow->text = nameText->text;
+    firstPosName->text = nameText->text;
+    drawOpponentNames();
+}
+
+// Positions 2 and 3 show two different names of the pool. Each draw runs from 0 to Count - 2, so
+// the pool's last entry is never drawn for position 2.
+void canvasmanager::drawOpponentNames() {
+    if (drawName()) secoundPosName->text = random;
+    for (auto it = randomNames.begin(); it != randomNames.end(); ++it) {
+        if (*it == random) {
+            randomNames.erase(it);
+            break;
+        }
+    }
+    if (drawName()) thirdPosName->text = random;
+}
+
+// A pool with fewer than two names would be read past its end; such a draw finds no name, and
+// the label keeps what the scene gave it instead of crashing the level.
+bool canvasmanager::drawName() {
+    const int size = static_cast<int>(randomNames.size());
+    count = world().random().range(0, size - 1);
+    if (count >= size) {
+        random.clear();
+        return false;
+    }
+    random = randomNames[static_cast<size_t>(count)];
+    return true;
+}
+
+void canvasmanager::start() {
+    show(tutorialPanel, false);
+    show(winpanel, false);
+    show(loosePanel, false);
+    levelNoText->text = "RACE " + std::to_string(levelNo);
+    levelNoTextShadow->text = levelNoText->text;
+    PrefsStore& prefs = world().service<PrefsStore>();
+    coins = progress::coins(prefs);
+    show(coineffects, false);
+    selectedCharNo = progress::chosenCharOrNone(prefs);
+    if (GameManager::Instance->boat) startRoutine(bgdisable());
+}
+
+void canvasmanager::update() {
+    cointext->text = std::to_string(coins);
+    shopcoinText->text = std::to_string(coins);
+}
+
+void canvasmanager::PlayButton() {
+    GameManager::Instance->moveCam = false;
+    show(menupanel, false);
+    // Ball levels (`ballmethod`) release their groups here once the ball groups exist in the
+    // game: each entry of `balls`, in order, gets its `stopBall` cleared.
+    if (!sound) {
+        audiomanager::Instance->audio1->setEnabled(false);
+        audiomanager::Instance->audio2->setEnabled(true);
+    }
+}
+
+void canvasmanager::switchToMenuMusic() {
+    if (sound) return;
+    audiomanager::Instance->audio2->setEnabled(false);
+    audiomanager::Instance->audio1->setEnabled(true);
+}
+
+// "LevelNo" keeps the level just won: the next launch opens it again.
+void canvasmanager::NextLevel() {
+    PrefsStore& prefs = world().service<PrefsStore>();
+    progress::setLevelNo(prefs, levelNo);
+    coins += kWinReward;
+    progress::setCoins(prefs, coins);
+    showAdvertOnEvenLevel(world(), levelNo);
+    levelNo += 1;
+    world().loadScene(levelNo);
+    switchToMenuMusic();
+}
+
+// Nothing is stored: coins picked up in the failed run are dropped with the scene.
+void canvasmanager::retryScene() {
+    world().loadScene(levelNo);
+    switchToMenuMusic();
+    showAdvertOnEvenLevel(world(), levelNo);
+}
+
+void canvasmanager::LoopMethod() {
+    levelNo = 1;
+    world().loadScene(1);
+    progress::setLevelNo(world().service<PrefsStore>(), 1);
+    switchToMenuMusic();
+}
+
+void canvasmanager::levelFail() { show(loosePanel, true); }
+
+void canvasmanager::changeNameMethod() {
+    show(nameShowPanel, false);
+    show(changeNamePanel, true);
+}
+
+void canvasmanager::SetNameMethod() {
+    show(changeNamePanel, false);
+    show(nameShowPanel, true);
+    const std::string typed = setnameText->text;
+    const std::string name = typed.empty() ? std::string(progress::kNameDefault) : typed;
+    nameText->text = name;
+    nameTextShadow->text = name;
+    firstPosName->text = nameText->text;
+    progress::setPlayerName(world().service<PrefsStore>(), nameText->text);
+}
+
+void canvasmanager::nomoneyMethod() { startRoutine(notenoughMethod()); }
+
+Routine canvasmanager::notenoughMethod() {
+    show(notEnoughPanel, true);
+    co_await wait(kNotEnoughSeconds);
+    show(notEnoughPanel, false);
+}
+
+// Boat levels blink their background once as the level opens.
+Routine canvasmanager::bgdisable() {
+    show(bg, true);
+    co_await wait(0.5f);
+    show(bg, false);
+    co_await wait(1.f);
+    show(bg, true);
+}
+
+void canvasmanager::AddPoleCoins() { coins += kPoleCoins; }
+
+void canvasmanager::pp() {
+    const std::string address = privacyPolicyAddress(world().service<AssetsDir>());
+    if (address.empty()) return;
+    world().service<WebPage>().open(address);
+}
+
+void canvasmanager::reflect(Reflect<canvasmanager>& r) {
+    r.field("winpanel", &canvasmanager::winpanel)
+        .field("menupanel", &canvasmanager::menupanel)
+        .field("distanceMeter", &canvasmanager::distanceMeter)
+        .field("tutorialPanel", &canvasmanager::tutorialPanel)
+        .field("loosePanel", &canvasmanager::loosePanel)
+        .field("nameShowPanel", &canvasmanager::nameShowPanel)
+        .field("changeNamePanel", &canvasmanager::changeNamePanel)
+        .field("coineffects", &canvasmanager::coineffects)
+        .field("shopPanel", &canvasmanager::shopPanel)
+        .field("notEnoughPanel", &canvasmanager::notEnoughPanel)
+        .field("levelNo", &canvasmanager::levelNo)
+        .field("nameText", &canvasmanager::nameText)
+        .field("nameTextShadow", &canvasmanager::nameTextShadow)
+        .field("firstPosName", &canvasmanager::firstPosName)
+        .field("secoundPosName", &canvasmanager::secoundPosName)
+        .field("thirdPosName", &canvasmanager::thirdPosName)
+        .field("levelNoText", &canvasmanager::levelNoText)
+        .field("levelNoTextShadow", &canvasmanager::levelNoTextShadow)
+        .field("setnameText", &canvasmanager::setnameText)
+        .field("randomNames", &canvasmanager::randomNames)
+        .field("random", &canvasmanager::random)
+        .field("count", &canvasmanager::count)
+        .field("ballmethod", &canvasmanager::ballmethod)
+        .field("cointext", &canvasmanager::cointext)
+        .field("shopcoinText", &canvasmanager::shopcoinText)
+        .field("coins", &canvasmanager::coins)
+        .field("Shopmanager", &canvasmanager::Shopmanager)
+        .field("shopOpened", &canvasmanager::shopOpened)
+        .field("brought", &canvasmanager::brought)
+        .field("selectedButtonIcon", &canvasmanager::selectedButtonIcon)
+        .field("broughtPanel", &canvasmanager::broughtPanel)
+        .field("selectedCharNo", &canvasmanager::selectedCharNo)
+        .field("bg", &canvasmanager::bg);
+    // `balls`, `selectedButton` and `createChar` join this list together with the ball groups
+    // and the shop items they point at; the statics are not per-object fields.
+    r.method("PlayButton", &canvasmanager::PlayButton)
+        .method("NextLevel", &canvasmanager::NextLevel)
+        .method("retryScene", &canvasmanager::retryScene)
+        .method("LoopMethod", &canvasmanager::LoopMethod)
+        .method("changeNameMethod", &canvasmanager::changeNameMethod)
+        .method("SetNameMethod", &canvasmanager::SetNameMethod)
+        .method("pp", &canvasmanager::pp)
+        .method("AddPoleCoins", &canvasmanager::AddPoleCoins)
+        .method("levelFail", &canvasmanager::levelFail)
+        .method("nomoneyMethod", &canvasmanager::nomoneyMethod);
+}
+
+GLYPH_COMPONENT(canvasmanager);
+
+}  // namespace glyph::game

@@ -1,0 +1,57 @@
+#pragma once
+// What the game keeps between launches, all in the preference store: the level the loader opens,
+// the coin balance, the player's name, the chosen character, the next character the unlock prompt
+// announces, and one ownership key per shop item (the item's scene-object name, value 1 when
+// owned). An installed copy's progress lives under exactly these keys, types and defaults, so
+// they are fixed here once and every reader and writer goes through these accessors.
+//
+// The music, effects and vibration switches are deliberately not here: they reset at each launch.
+#include <string>
+
+#include "engine/services/prefs_store.h"
+
+namespace glyph::game::progress {
+
+// Keys.
+inline constexpr const char* kLevelNoKey = "LevelNo";      // int: build index the loader opens
+inline constexpr const char* kCoinsKey = "coins";          // int: the coin balance
+inline constexpr const char* kNameKey = "name";            // string: the player's name
+inline constexpr const char* kCharKey = "char";            // int: chosen character number
+inline constexpr const char* kUnlockCharKey = "unlockchar";   // int: next shop item to announce
+
+// Defaults, as each reader passes them.
+inline constexpr int kLevelNoDefault = 1;          // a fresh install opens level 1
+inline constexpr int kCoinsDefault = 0;
+inline constexpr const char* kNameDefault = "You";
+inline constexpr int kNoCharacter = -1;            // "char" for the front end and the runner
+inline constexpr int kFirstCharacter = 0;          // "char" for the race manager and the shop
+inline constexpr int kUnlockCharDefault = 0;
+inline constexpr int kNotOwned = 0;                // an ownership key never written
+inline constexpr int kOwned = 1;
+
+inline int levelNo(const PrefsStore& s) { return s.getInt(kLevelNoKey, kLevelNoDefault); }
+inline void setLevelNo(PrefsStore& s, int level) { s.setInt(kLevelNoKey, level); }
+
+inline int coins(const PrefsStore& s) { return s.getInt(kCoinsKey, kCoinsDefault); }
+inline void setCoins(PrefsStore& s, int balance) { s.setInt(kCoinsKey, balance); }
+
+inline std::string playerName(const PrefsStore& s) { return s.getString(kNameKey, kNameDefault); }
+inline void setPlayerName(PrefsStore& s, const std::string& name) { s.setString(kNameKey, name); }
+
+// "char" has two defaults: the front end and the player's runner read "no choice" (-1), the race
+// manager and the shop read the first character (0).
+inline int chosenCharOrNone(const PrefsStore& s) { return s.getInt(kCharKey, kNoCharacter); }
+inline int chosenCharOrFirst(const PrefsStore& s) { return s.getInt(kCharKey, kFirstCharacter); }
+inline void setChosenChar(PrefsStore& s, int charNo) { s.setInt(kCharKey, charNo); }
+
+inline int unlockChar(const PrefsStore& s) { return s.getInt(kUnlockCharKey, kUnlockCharDefault); }
+inline void setUnlockChar(PrefsStore& s, int itemNo) { s.setInt(kUnlockCharKey, itemNo); }
+
+// Ownership keys: the shop item's scene-object name, letter for letter.
+inline int ownershipValue(const PrefsStore& s, const std::string& itemName) {
+    return s.getInt(itemName, kNotOwned);
+}
+inline bool owned(const PrefsStore& s, const std::string& itemName) { return ownershipValue(s, itemName) == kOwned; }
+inline void setOwned(PrefsStore& s, const std::string& itemName) { s.setInt(itemName, kOwned); }
+
+}  // namespace glyph::game::progress

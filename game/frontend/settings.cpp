@@ -1,0 +1,107 @@
+#include "game/frontend/settings.h"
+
+#include "engine/core/world.h"
+#include "game/frontend/canvasmanager.h"
+
+namespace glyph::game {
+
+Ref<audiomanager> audiomanager::Instance;
+
+namespace {
+
+enum class Output { None, Music, Effects, Vibration };
+
+// A toggle names one output; should a scene set more than one, the first in this order counts.
+Output controlledOutput(const settingScript& toggle) {
+    if (toggle.sound) return Output::Music;
+    if (toggle.sfx) return Output::Effects;
+    if (toggle.vibrate) return Output::Vibration;
+    return Output::None;
+}
+
+bool* switchOf(Output output) {
+    switch (output) {
+    case Output::Music: return &canvasmanager::sound;
+    case Output::Effects: return &canvasmanager::sfx;
+    case Output::Vibration: return &canvasmanager::vibrate;
+    case Output::None: break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void settingScript::start() { startMethod(); }
+
+// The switches outlive the scene, so a toggle in a new level shows the state chosen earlier.
+void settingScript::startMethod() {
+    const bool* off = switchOf(controlledOutput(*this));
+    if (!off) return;
+    showOffLook(*off);
+    on = *off;
+}
+
+void settingScript::onClickMethod() {
+    if (on) {
+        showOffLook(false);
+        on = false;
+        SetTrueMethod();
+    } else {
+        showOffLook(true);
+        on = true;
+        SetFalseMethod();
+    }
+}
+
+void settingScript::SetFalseMethod() { setOutputOff(true); }
+void settingScript::SetTrueMethod() { setOutputOff(false); }
+
+void settingScript::showOffLook(bool off) {
+    buttonOFF->setActive(off);
+    imageOFF->setActive(off);
+    buttonON->setActive(!off);
+}
+
+// The music switch silences the menu music only; the race music is the front end's to move.
+void settingScript::setOutputOff(bool off) {
+    const Output output = controlledOutput(*this);
+    bool* flag = switchOf(output);
+    if (!flag) return;
+    *flag = off;
+    if (output == Output::Music) audiomanager::Instance->audio1->setEnabled(!off);
+}
+
+void settingScript::reflect(Reflect<settingScript>& r) {
+    r.field("buttonOFF", &settingScript::buttonOFF)
+        .field("imageOFF", &settingScript::imageOFF)
+        .field("buttonON", &settingScript::buttonON)
+        .field("on", &settingScript::on)
+        .field("sound", &settingScript::sound)
+        .field("sfx", &settingScript::sfx)
+        .field("vibrate", &settingScript::vibrate);
+    r.method("startMethod", &settingScript::startMethod)
+        .method("onClickMethod", &settingScript::onClickMethod)
+        .method("SetFalseMethod", &settingScript::SetFalseMethod)
+        .method("SetTrueMethod", &settingScript::SetTrueMethod);
+}
+
+// One music player for the whole run: the first one created stays across scene loads, and the
+// copy each level scene brings goes away, so a load never restarts the music.
+void audiomanager::awake() {
+    if (Instance) {
+        world().remove(gameObject());
+    } else {
+        Instance = refTo(this);
+        world().keepAcrossLoads(gameObject());
+    }
+    audio2->setEnabled(false);
+}
+
+void audiomanager::reflect(Reflect<audiomanager>& r) {
+    r.field("audio1", &audiomanager::audio1).field("audio2", &audiomanager::audio2);
+}
+
+GLYPH_COMPONENT(settingScript);
+GLYPH_COMPONENT(audiomanager);
+
+}  // namespace glyph::game

@@ -1,0 +1,223 @@
+#include "game/opponents/ai.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/render/components.h"
+#include "game/opponents/standings.h"
+#include "game/race/game_manager.h"
+#include "game/race/model_script.h"
+#include "game/race/sign_props.h"
+
+namespace glyph::game {
+
+namespace {
+
+constexpr int kScriptLength = 10;
+constexpr int kAlwaysFailingEntry = 2;     // the third decision of every race fails
+constexpr float kLookAheadLength = 5;      // the opponent sees a sign board this far ahead
+constexpr float kRayHeight = 1;
+constexpr float kSetBackDelay = 1.6f;
+constexpr float kRunSpeed = 5;
+constexpr float kSideMoveSpeed = 9;        // units per second of physics time
+constexpr float kSideMoveReach = 1;
+constexpr float kRespawnStepBack = 15;     // `r` moves the body back this far along world z
+const Color kPassedGreen{0, 1, 0, 1};
+
+}  // namespace
+
+void AI::awake() {
+    if (!changeChar) chooseModel();
+    setUp();
+    if (!stopRandom) generateScript();
+    sizee = static_cast<int>(whattodo.size());
+}
+
+void AI::chooseModel() {
+    // Both opponents draw from the race manager's list and take their model out of it, so they
+    // never wear the same one. The last entry is never drawn while two or more remain.
+    auto& models = GameManager::Instance->aIPrefabs;
+    const int count = static_cast<int>(models.size());
+    const int index = world().random().range(0, count - 1);
+    const GameObject& model = *models.at(static_cast<size_t>(index));
+    GameObject& copy = world().spawn(model, &gameObject());
+    copy.transform().localPosition = glm::vec3(0.0f);
+    models.erase(models.begin() + index);
+}
+
+void AI::setUp() {
+    ModelScript& script = need(gameObject().getComponentInChildren<ModelScript>(), "the model's ModelScript");
+    // A model already in the scene may wake after this behaviour: its own controller is what
+    // its ModelScript is about to hold.
+    modelanim = script.anim ? script.anim : script.gameObject().ref<Animator>();
+    a1 = modelanim;
+    a1->setEnabled(true);
+    rotvalue = 0;
+    rd = gameObject().ref<Rigidbody>();
+    sF = gameObject().ref<TrackFollower>();
+    sF->setEnabled(false);
+    const GameObject& smoke = *GameManager::Instance->smokeEffect;
+    GameObject& copy = world().spawn(smoke, &gameObject());
+    copy.setActive(false);
+    smokeEffect = copy.self();
+}
+
+void AI::generateScript() {
+    whattodo.clear();
+    for (int entry = 0; entry < kScriptLength; ++entry)
+        whattodo.push_back(entry == kAlwaysFailingEntry ? 0 : world().random().range(0, 3));
+}
+
+void AI::fixedUpdate() {
+    Transform& body = rd->transform();
+    if (run && noSpline) body.translate(body.forward() * speed * world().deltaTime(), true);
+    a1->setBool("idle", !run);
+    lookAhead();
+    if (movedirectionBool) movePos();
+}
+
+void AI::lookAhead() {
+    const Transform& body = rd->transform();
+    const glm::vec3 origin = body.position() + glm::vec3(0, kRayHeight, 0);
+    const auto hit = Physics::of(world()).raycast(origin, body.forward(), kLookAheadLength);
+    if (!hit || !onSignBoardLayer(hit->object())) return;
+    log(hit->object().name());
+    if (!makedes) return;
+    makedes = false;
+    decisionmaker();
+    if (doit && !GameManager::Instance->ballMethod) lightIndicator(hit->object());
+}
+
+void AI::decisionmaker() {
+    if (k < sizee) {
+        i = whattodo.at(static_cast<size_t>(k));
+        ++k;
+        doit = i > 0;
+        log("adding");
+        return;
+    }
+    // A used-up script passes every later board.
+    doit = true;
+    log(std::to_string(k));
+}
+
+void AI::lightIndicator(GameObject& signBoard) {
+    // The indicator of this opponent's lane is child `posNo` of the board's obstacle. A lane
+    // without an indicator (or one without its colours) lights nothing.
+    GameObject* obstacle = signBoard.parent();
+    GameObject* indicator = obstacle ? obstacle->child(posNo) : nullptr;
+    auto* colours = indicator ? indicator->getComponent<moaterialcolors>() : nullptr;
+    if (!colours) return;
+    if (auto* flag = indicator->getComponent<Animator>()) flag->setEnabled(true);
+    colours->anim = true;
+    for (auto& mesh : colours->mats)
+        if (auto* renderer = mesh.get(); renderer && !renderer->materials.empty())
+            renderer->material().color = kPassedGreen;
+}
+
+void AI::update() {
+    rd->transform().setEulerAngles(glm::vec3(0, rotvalue, 0));
+}
+
+void AI::killtheplayer() {
+    a1->setTrigger("kill");
+    startRoutine(RespawnDistance());
+}
+
+Routine AI::RespawnDistance() {
+    sF->setEnabled(false);
+    co_await wait(kSetBackDelay);
+    // The respawn distance is read now, not when the opponent failed.
+    const double back = sF->result() - GameManager::Instance->respawnDis;
+    rd->transform().setPosition(sF->evaluatePosition(back));
+    sF->setPercent(back);
+    sF->setEnabled(true);
+    a1->setTrigger("run");
+    makedes = true;
+}
+
+Routine AI::RockRespawn(double pos) {
+    sF->setEnabled(false);
+    co_await wait(kSetBackDelay);
+    rd->transform().setPosition(sF->evaluatePosition(pos));
+    sF->setPercent(pos);
+    sF->setEnabled(true);
+    a1->setTrigger("run");
+    sF->followSpeed = kRunSpeed;
+    log("AiPos");
+}
+
+void AI::movePos() {
+    Transform& body = rd->transform();
+    const glm::vec3 target = moveDirPos->transform().position();
+    if (glm::distance(body.position(), target) <= kSideMoveReach) return;
+    const glm::vec3 level{target.x, body.position().y, target.z};
+    body.setPosition(moveTowards(body.position(), level, kSideMoveSpeed * Time::fixedDeltaTime));
+}
+
+void AI::makerun() {
+    run = true;
+    sF->setEnabled(true);
+}
+
+void AI::r() {
+    run = true;
+    Transform& body = rd->transform();
+    body.setPosition(body.position() - glm::vec3(0, 0, kRespawnStepBack));
+    a1->setTrigger("run");
+    sF->followSpeed = kRunSpeed;
+    makedes = true;
+}
+
+void AI::animfinish() {
+    makedes = true;
+}
+
+void AI::reflect(Reflect<AI>& r) {
+    r.field("rd", &AI::rd)
+        .field("speed", &AI::speed)
+        .field("a1", &AI::a1)
+        .field("rotvalue", &AI::rotvalue)
+        .field("run", &AI::run)
+        .field("doit", &AI::doit)
+        .field("i", &AI::i)
+        .field("endd", &AI::endd)
+        .field("whattodo", &AI::whattodo)
+        .field("sizee", &AI::sizee)
+        .field("k", &AI::k)
+        .field("posNo", &AI::posNo)
+        .field("makedes", &AI::makedes)
+        .field("sF", &AI::sF)
+        .field("modelanim", &AI::modelanim)
+        .field("smokeEffect", &AI::smokeEffect)
+        .field("changeChar", &AI::changeChar)
+        .field("boatObj", &AI::boatObj)
+        .field("sharkObj", &AI::sharkObj)
+        .field("moveDirPos", &AI::moveDirPos)
+        .field("movedirectionBool", &AI::movedirectionBool)
+        .field("respawnPos", &AI::respawnPos)
+        .field("birdAnim", &AI::birdAnim)
+        .field("stopRandom", &AI::stopRandom)
+        .field("noSpline", &AI::noSpline);
+    r.method("decisionmaker", &AI::decisionmaker)
+        .method("killtheplayer", &AI::killtheplayer)
+        .method("movePos", &AI::movePos)
+        .method("makerun", &AI::makerun)
+        .method("r", &AI::r)
+        .method("animfinish", &AI::animfinish)
+        .method("speedup", &AI::speedup)
+        .method("stopanim", &AI::stopanim)
+        .method("punchanim", &AI::punchanim)
+        .method("superfastAnim", &AI::superfastAnim)
+        .method("SideWalk", &AI::SideWalk)
+        .method("enableMotion", &AI::enableMotion)
+        .method("Boatparentmethod", &AI::Boatparentmethod)
+        .method("SharkMethod", &AI::SharkMethod)
+        .method("EagleSpeed", &AI::EagleSpeed);
+}
+
+GLYPH_COMPONENT(AI);
+
+}  // namespace glyph::game

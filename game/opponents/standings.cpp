@@ -1,0 +1,117 @@
+#include "game/opponents/standings.h"
+
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "game/race/model_script.h"
+
+namespace glyph::game {
+
+namespace {
+
+const glm::vec3 kCrownTilt{-90, 0, 0};   // the crown model lies flat on its anchor this way
+constexpr float kKillDistance = 1;
+
+Ref<GameObject> objectNamed(World& world, const char* name) {
+    return need(world.find(name), name).self();
+}
+
+// Where the crown sits on a runner: the anchor of its character model in use.
+Ref<GameObject> crownAnchorOf(GameObject& runner) {
+    auto& script = need(runner.getComponentInChildren<ModelScript>(), "the runner model's ModelScript");
+    return script.crownPos;
+}
+
+float distanceBetween(const Ref<GameObject>& a, const Ref<GameObject>& b) {
+    return glm::distance(a->transform().position(), b->transform().position());
+}
+
+}  // namespace
+
+// --- king ------------------------------------------------------------------------------------
+
+void king::onEnable() {
+    if (!takePos) return;
+    ending = objectNamed(world(), "end");
+    player = objectNamed(world(), "aj");
+    e1 = objectNamed(world(), "aj (1)");
+    e2 = objectNamed(world(), "aj (2)");
+    head = crownAnchorOf(*player);
+    head1 = crownAnchorOf(*e1);
+    head2 = crownAnchorOf(*e2);
+}
+
+void king::update() {
+    // Straight-line distances, not along the track.
+    const float d0 = distanceBetween(ending, head);
+    const float d1 = distanceBetween(ending, head1);
+    const float d2 = distanceBetween(ending, head2);
+    if (over) return;
+    // Strict comparisons: a tie with the player goes to an opponent, a tie between the
+    // opponents to "aj (2)".
+    if (d0 < d1 && d0 < d2) CrownMethod(head->transform());
+    else if (d1 < d2) CrownMethod(head1->transform());
+    else CrownMethod(head2->transform());
+}
+
+void king::CrownMethod(Transform& Player) {
+    const glm::vec3 target = Player.position() + glm::vec3(0, addValue, 0);
+    Transform& crown = transform();
+    crown.setParent(&Player);
+    crown.setEulerAngles(kCrownTilt);
+    crown.setPosition(target);
+}
+
+void king::reflect(Reflect<king>& r) {
+    r.field("head", &king::head)
+        .field("head1", &king::head1)
+        .field("head2", &king::head2)
+        .field("ending", &king::ending)
+        .field("addValue", &king::addValue)
+        .field("over", &king::over)
+        .field("player", &king::player)
+        .field("e1", &king::e1)
+        .field("e2", &king::e2)
+        .field("takePos", &king::takePos);
+}
+
+// --- ending ----------------------------------------------------------------------------------
+
+int ending::reached() {
+    const int before = rank;
+    rank = before + 1;
+    return before == 0 ? 1 : 0;
+}
+
+void ending::reflect(Reflect<ending>& r) {
+    r.field("rank", &ending::rank);
+}
+
+// --- playerkilling ---------------------------------------------------------------------------
+
+void playerkilling::awake() {
+    player = objectNamed(world(), "aj");
+}
+
+void playerkilling::update() {
+    tagname = gameObject().tag;
+    dis = std::trunc(glm::distance(transform().position(), player->transform().position()));
+    log(std::to_string(static_cast<int>(dis)));
+    if (dis <= kKillDistance) log("kill the player");
+}
+
+void playerkilling::reflect(Reflect<playerkilling>& r) {
+    r.field("dis", &playerkilling::dis)
+        .field("player", &playerkilling::player)
+        .field("tagname", &playerkilling::tagname);
+}
+
+GLYPH_COMPONENT(king);
+GLYPH_COMPONENT(ending);
+GLYPH_COMPONENT(playerkilling);
+
+}  // namespace glyph::game

@@ -1,0 +1,146 @@
+#include "game/race/game_manager.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "engine/render/components.h"
+#include "engine/services/prefs_store.h"
+#include "game/frontend/canvasmanager.h"
+#include "game/opponents/standings.h"
+
+namespace glyph::game {
+
+namespace {
+constexpr float kLoseGlideSpeed = 6;    // units per second of game time
+constexpr float kWinGlideSpeed = 10;
+constexpr float kArrived = 0.1f;
+constexpr float kPopUpLife = 1.5f;       // rating pop-ups and the wrong marker
+constexpr float kGoodDistance = 13;      // a board solved this far ahead gets the best pop-up
+constexpr float kFairDistance = 10;
+const glm::vec3 kWrongMarkerOffset{0, 1.25f, -0.5f};
+
+// Moves the camera toward a viewpoint and turns it to the runner; true once it is there.
+bool glideCamera(GameObject& camera, const GameObject& viewpoint, const GameObject& runner, float step) {
+    Transform& cam = camera.transform();
+    const glm::vec3 target = viewpoint.transform().position();
+    cam.setPosition(moveTowards(cam.position(), target, step));
+    cam.lookAt(runner.transform().position());
+    return glm::distance(cam.position(), target) < kArrived;
+}
+}  // namespace
+
+Ref<GameManager> GameManager::Instance;
+
+void GameManager::awake() {
+    if (!Instance) Instance = refTo(this);
+    charNo = world().service<PrefsStore>().getInt("char", 0);
+    // No opponent wears the player's character. A stored choice that is no index of the list
+    // (a damaged or hand-edited store) removes nothing rather than reading past the end.
+    if (charNo >= 0 && charNo < static_cast<int>(aIPrefabs.size()))
+        aIPrefabs.erase(aIPrefabs.begin() + charNo);
+}
+
+void GameManager::start() {
+    world().setTimeScale(1);
+    playerPos = need(world().find("aj"), "the object \"aj\"").self();
+    cameraPos = need(Camera::main(world()), "the main camera").gameObject().self();
+    KingScript = refTo(&need(world().findObjectOfType<king>(), "the crown (king)"));
+    KingScript->gameObject().setActive(false);
+    popEffect->setActive(false);
+    glassSound = gameObject().ref<AudioSource>();
+    glassSound->setEnabled(false);
+}
+
+void GameManager::update() {
+    if (changetime) world().setTimeScale(0.7f);
+    if (!gameEnd) return;
+    if (loose)
+        loseGlide();
+    else
+        winGlide();
+    log("MoveCamera");
+}
+
+void GameManager::loseGlide() {
+    const bool arrived = glideCamera(*cameraPos, *loosePos, *playerPos, kLoseGlideSpeed * world().deltaTime());
+    if (arrived && !stop) {
+        canvasmanager::Instance->levelFail();
+        stop = true;
+    }
+}
+
+void GameManager::winGlide() {
+    // Scheduled on every frame of the won ending, so from half a second after the finish the
+    // slow motion keeps coming back, even over the 0.7 held once the panel shows.
+    invoke("SlowMo", 0.5f);
+    const bool arrived = glideCamera(*cameraPos, *lastPos, *playerPos, kWinGlideSpeed * world().deltaTime());
+    if (arrived && !stop) {
+        stop = true;
+        canvasmanager::Instance->winpanel->setActive(true);
+        canvasmanager::Instance->coineffects->setActive(true);
+        changetime = true;
+    }
+}
+
+void GameManager::SlowMo() { world().setTimeScale(0.2f); }
+void GameManager::changePosMethod() { respawnDis = 0.025; }
+void GameManager::changeNormal() { respawnDis = 0.015; }
+
+void GameManager::nameMethod(float distance, glm::vec3 pos, Collider& colls) {
+    GameObject& board = colls.gameObject();
+    if (board.name() == "passed") return;   // each board is rated once
+    board.setName("passed");
+    const Ref<GameObject>& chosen = distance >= kGoodDistance ? namelist[0]
+                                    : distance >= kFairDistance ? namelist[1]
+                                                                : namelist[2];
+    const GameObject& popUp = *chosen;
+    world().remove(world().spawn(popUp, pos, popUp.transform().rotation()), kPopUpLife);
+}
+
+void GameManager::WrongMethod(glm::vec3 pos) {
+    const GameObject& marker = *namelist[3];
+    const glm::quat facing = namelist[2]->transform().rotation();
+    world().remove(world().spawn(marker, pos + kWrongMarkerOffset, facing), kPopUpLife);
+}
+
+void GameManager::reflect(Reflect<GameManager>& r) {
+    r.field("coinEffect", &GameManager::coinEffect)
+        .field("poleEffects", &GameManager::poleEffects)
+        .field("obsEffects", &GameManager::obsEffects)
+        .field("popEffect", &GameManager::popEffect)
+        .field("playerPos", &GameManager::playerPos)
+        .field("cameraPos", &GameManager::cameraPos)
+        .field("lastPos", &GameManager::lastPos)
+        .field("loosePos", &GameManager::loosePos)
+        .field("gameEnd", &GameManager::gameEnd)
+        .field("stop", &GameManager::stop)
+        .field("KingScript", &GameManager::KingScript)
+        .field("namelist", &GameManager::namelist)
+        .field("respawnDis", &GameManager::respawnDis)
+        .field("loose", &GameManager::loose)
+        .field("animNo", &GameManager::animNo)
+        .field("moveCam", &GameManager::moveCam)
+        .field("tutorialBool", &GameManager::tutorialBool)
+        .field("ballMethod", &GameManager::ballMethod)
+        .field("changetime", &GameManager::changetime)
+        .field("polepresent", &GameManager::polepresent)
+        .field("glassSound", &GameManager::glassSound)
+        .field("smokeEffect", &GameManager::smokeEffect)
+        .field("charcterPrefabs", &GameManager::charcterPrefabs)
+        .field("aIPrefabs", &GameManager::aIPrefabs)
+        .field("normalchar", &GameManager::normalchar)
+        .field("extraCam", &GameManager::extraCam)
+        .field("boat", &GameManager::boat)
+        .field("charNo", &GameManager::charNo)
+        .field("shark", &GameManager::shark)
+        .method("SlowMo", &GameManager::SlowMo)
+        .method("changePosMethod", &GameManager::changePosMethod)
+        .method("changeNormal", &GameManager::changeNormal);
+}
+
+GLYPH_COMPONENT(GameManager);
+
+}  // namespace glyph::game

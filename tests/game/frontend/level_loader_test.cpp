@@ -1,0 +1,54 @@
+// The loader scene: the stored level opens three seconds after launch.
+#include <gtest/gtest.h>
+
+#include "engine/ui/ui.h"
+#include "frontend_helpers.h"
+#include "game/frontend/canvasmanager.h"
+#include "game/frontend/level_loader.h"
+#include "game/frontend/saved_progress.h"
+
+namespace glyph::game {
+namespace {
+
+using namespace fixture;
+
+class LevelLoader : public ::testing::Test {
+protected:
+    void SetUp() override { resetSwitches(); }
+};
+
+TEST_F(LevelLoader, FirstLaunchOpensLevelOneAfterThreeSeconds) {
+    GameSession session(fixtureOptions("0"));
+    EXPECT_EQ(componentAt<levelloader>(session.world(), "Loader").levelNo, 1);
+    runSeconds(session, 2.95);
+    EXPECT_EQ(session.world().sceneIndex(), 0) << "the splash stays for its three seconds";
+    runSeconds(session, 0.1);
+    ASSERT_EQ(session.world().sceneIndex(), 1);
+    runFrames(session, 1);
+    EXPECT_EQ(componentAt<Text>(session.world(), "UI/levelNoText").text, "RACE 1");
+}
+
+// The delay is game time: a slowed game keeps the splash longer.
+TEST_F(LevelLoader, SplashWaitsInGameTime) {
+    GameSession session(fixtureOptions("0"));
+    session.world().setTimeScale(0.5f);
+    runSeconds(session, 5.9);
+    EXPECT_EQ(session.world().sceneIndex(), 0);
+    runSeconds(session, 0.2);
+    EXPECT_EQ(session.world().sceneIndex(), 1);
+}
+
+TEST_F(LevelLoader, OpensTheStoredLevel) {
+    for (int stored : {2, 5, 6}) {
+        SCOPED_TRACE(stored);
+        TempStore store;
+        progress::setLevelNo(*PrefsStore::open(store.path()), stored);
+        GameSession session(fixtureOptions("0", store.path()));
+        runSeconds(session, 3.1);
+        EXPECT_EQ(session.world().sceneIndex(), stored);
+        EXPECT_EQ(componentAt<canvasmanager>(session.world(), "UI").levelNo, stored);
+    }
+}
+
+}  // namespace
+}  // namespace glyph::game
