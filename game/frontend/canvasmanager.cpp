@@ -11,6 +11,7 @@
 #include "engine/services/device.h"
 #include "game/frontend/saved_progress.h"
 #include "game/frontend/settings.h"
+#include "game/props/ballmanager.h"
 #include "game/race/game_manager.h"
 
 namespace glyph::game {
@@ -80,14 +81,12 @@ void canvasmanager::drawOpponentNames() {
 }
 
 // A pool with fewer than two names would be read past its end; such a draw finds no name, and
-// the label keeps what the scene gave it instead of crashing the level.
+// the label keeps what the scene gave it (and `random` the name drawn before) instead of
+// crashing the level.
 bool canvasmanager::drawName() {
     const int size = static_cast<int>(randomNames.size());
     count = world().random().range(0, size - 1);
-    if (count >= size) {
-        random.clear();
-        return false;
-    }
+    if (count >= size) return false;
     random = randomNames[static_cast<size_t>(count)];
     return true;
 }
@@ -113,8 +112,9 @@ void canvasmanager::update() {
 void canvasmanager::PlayButton() {
     GameManager::Instance->moveCam = false;
     show(menupanel, false);
-    // Ball levels (`ballmethod`) release their groups here once the ball groups exist in the
-    // game: each entry of `balls`, in order, gets its `stopBall` cleared.
+    // Ball levels hold their ball groups until the race is on its way.
+    if (ballmethod)
+        for (const Ref<ballmanager>& group : balls) group->stopBall = false;
     if (!sound) {
         audiomanager::Instance->audio1->setEnabled(false);
         audiomanager::Instance->audio2->setEnabled(true);
@@ -220,6 +220,7 @@ void canvasmanager::reflect(Reflect<canvasmanager>& r) {
         .field("random", &canvasmanager::random)
         .field("count", &canvasmanager::count)
         .field("ballmethod", &canvasmanager::ballmethod)
+        .field("balls", &canvasmanager::balls)
         .field("cointext", &canvasmanager::cointext)
         .field("shopcoinText", &canvasmanager::shopcoinText)
         .field("coins", &canvasmanager::coins)
@@ -230,8 +231,8 @@ void canvasmanager::reflect(Reflect<canvasmanager>& r) {
         .field("broughtPanel", &canvasmanager::broughtPanel)
         .field("selectedCharNo", &canvasmanager::selectedCharNo)
         .field("bg", &canvasmanager::bg);
-    // `balls`, `selectedButton` and `createChar` join this list together with the ball groups
-    // and the shop items they point at; the statics are not per-object fields.
+    // `selectedButton` and `createChar` join this list together with the shop items they point
+    // at; the statics are not per-object fields.
     r.method("PlayButton", &canvasmanager::PlayButton)
         .method("NextLevel", &canvasmanager::NextLevel)
         .method("retryScene", &canvasmanager::retryScene)

@@ -90,7 +90,9 @@ void resetSampling(StrokeState& state) {
 }
 
 bool strokeFrame(StrokeState& state, const StrokePointer& pointer) {
-    if (state.start && pointer.held) {
+    // A tap inside one frame is pressed without ever being held: it still starts a stroke, or
+    // its lift-off would hand the previous stroke over a second time.
+    if (state.start && (pointer.held || pointer.pressed)) {
         beginStroke(state, pointer.position);
     }
     if (pointer.held) {

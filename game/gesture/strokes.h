@@ -121,8 +121,9 @@ std::vector<int> strokeCodes(std::string_view stroke);
 // Building the stroke string from pointer samples
 
 // The pointer as the recogniser sees it in one frame. Position in pixels, origin bottom-left.
-// Touch-down is recognised from `held` while waiting (`start`), not from `pressed`, so a finger
-// already down when the recogniser is switched on still starts a stroke.
+// Touch-down is recognised from `held` while waiting (`start`), so a finger already down when
+// the recogniser is switched on still starts a stroke; a tap pressed and released within one
+// frame (never seen held) starts one too.
 struct StrokePointer {
     bool held = false;
     bool pressed = false;

@@ -19,8 +19,9 @@ namespace {
 constexpr float kFinishTimeScale = 0.3f;
 constexpr float kWinnerFollowSpeed = 4.2f;
 
+// Every sound source on the celebration object itself.
 void silence(GameObject& object) {
-    for (AudioSource* source : object.getComponentsInChildren<AudioSource>(true)) source->setEnabled(false);
+    for (AudioSource* source : object.getComponents<AudioSource>()) source->setEnabled(false);
 }
 }  // namespace
 

@@ -131,17 +131,25 @@ void running::onTriggerEnter(Collider& other) {
 bool running::runStunt(const std::string& tag) {
     for (const StuntRow& row : kStunts) {
         if (row.tag != tag) continue;
-        if (tag == "forcejump") startRoutine(DownSpeedEffect());
+        // "forcejump" starts its slow-down marker first and books its burst of speed before the
+        // trigger fires, so the burst comes even when the model's controller is missing.
+        const bool forcejump = tag == "forcejump";
+        if (forcejump) startRoutine(DownSpeedEffect());
         if (row.follow) sF->followSpeed = *row.follow;
         if (row.ownSpeed == OwnSpeed::Set) speed = row.speed;
         if (row.ownSpeed == OwnSpeed::AnimationSpeed) speed = a1->speed;
+        size_t next = 0;   // the first delayed call not booked yet
+        if (forcejump) {
+            invoke(row.calls[0].method, row.calls[0].delay);   // superfastAnim
+            next = 1;
+        }
         if (row.parameterIsBool)
             a1->setBool(row.parameter, true);
         else
             a1->setTrigger(row.parameter);
         if (tag == "left") log("1");
-        for (const DelayedCall& call : row.calls)
-            if (call.method) invoke(call.method, call.delay);
+        for (; next < row.calls.size(); ++next)
+            if (row.calls[next].method) invoke(row.calls[next].method, row.calls[next].delay);
         return true;
     }
     return false;

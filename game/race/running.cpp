@@ -107,6 +107,8 @@ void running::startGlide() {
     const Transform& race = cam1->transform();
     const float dt = world().deltaTime();
     menu.setPosition(moveTowards(menu.position(), race.position(), kGlideSpeed * dt));
+    // On a long frame camSpeed1 x dt passes 1; the blend stops at the race camera's rotation
+    // rather than swinging past it.
     menu.setRotation(glm::slerp(menu.rotation(), race.rotation(), std::min(1.0f, camSpeed1 * dt)));
     if (glm::distance(race.position(), menu.position()) >= kGlideArrived) return;
 

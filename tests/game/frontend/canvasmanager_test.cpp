@@ -15,6 +15,7 @@
 #include "game/frontend/canvasmanager.h"
 #include "game/frontend/saved_progress.h"
 #include "game/frontend/settings.h"
+#include "game/props/ballmanager.h"
 #include "game/race/game_manager.h"
 
 namespace glyph::game {
@@ -94,6 +95,32 @@ TEST_F(FrontEnd, PlayStartsTheGlideAndHidesTheMenu) {
     componentAt<Button>(world(), "UI/menupanel/PlayButton").click();
     EXPECT_FALSE(GameManager::Instance->moveCam);
     EXPECT_FALSE(shown("UI/menupanel"));
+}
+
+// On a ball level Play releases every listed ball group; other groups, and every
+// group of a level without balls, stay as the scene set them.
+TEST_F(FrontEnd, PlayReleasesTheListedBallGroupsOnBallLevels) {
+    for (bool ballLevel : {true, false}) {
+        SCOPED_TRACE(ballLevel ? "ball level" : "no balls");
+        const std::string file = variantOfLevel(store_.dir(), 1, [&](Json& canvas, Json& scene) {
+            canvas["ballmethod"] = ballLevel;
+            canvas["balls"] = {"Balls/a", "Balls/b"};
+            Json group = {{"components", Json::array({{{"type", "ballmanager"}, {"stopBall", true}}})}};
+            Json balls = {{"name", "Balls"}, {"children", Json::array()}};
+            for (const char* name : {"a", "b", "unlisted"}) {
+                group["name"] = name;
+                balls["children"].push_back(group);
+            }
+            scene["objects"].push_back(balls);
+        });
+        open(file);
+        ASSERT_EQ(ui().balls.size(), 2u);
+        call("PlayButton");
+        EXPECT_EQ(componentAt<ballmanager>(world(), "Balls/a").stopBall, !ballLevel);
+        EXPECT_EQ(componentAt<ballmanager>(world(), "Balls/b").stopBall, !ballLevel);
+        EXPECT_TRUE(componentAt<ballmanager>(world(), "Balls/unlisted").stopBall);
+        EXPECT_FALSE(shown("UI/menupanel"));
+    }
 }
 
 // Winning stores the level just won and the balance with its reward (coins from coin boards
@@ -213,6 +240,8 @@ TEST_F(FrontEnd, OpponentNamesComeFromThePool) {
             const std::string third = label("UI/thirdPosName");
             EXPECT_THAT(c.secondMayBe, ::testing::Contains(second));
             EXPECT_THAT(c.thirdMayBe, ::testing::Contains(third));
+            const std::string drawnLast = third != "-" ? third : second != "-" ? second : "";
+            EXPECT_EQ(ui().random, drawnLast) << "a draw that finds no name keeps the last one";
             if (c.pool.size() >= 2) {
                 EXPECT_NE(second, third);
                 EXPECT_THAT(ui().randomNames, ::testing::Not(::testing::Contains(second)));

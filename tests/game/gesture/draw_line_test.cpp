@@ -94,6 +94,23 @@ TEST_F(Trail, EachStrokeStartsItsOwnLine) {
     gw.up();
 }
 
+// A trail template whose line has no points yet still gets the two starting points, instead of
+// writing past the end of its line.
+TEST_F(Trail, ATemplateWithoutPointsStillStartsATwoPointLine) {
+    GameObject& bare = gw.world().createDetached("bareTrail");
+    bare.addComponent<LineRenderer>();
+    trail.linePrefab = bare.self();
+    gw.down({300, 400});
+    ASSERT_TRUE(trail.lineRenderer);
+    EXPECT_EQ(trail.lineRenderer->points.size(), 2u);
+    EXPECT_EQ(trail.lineRenderer->points[0], trail.lineRenderer->points[1]);
+    gw.moveTo({400, 500});
+    EXPECT_EQ(trail.lineRenderer->points.size(), 3u);
+    gw.up();
+    gw.frame();
+    EXPECT_FALSE(trail.currentLine);
+}
+
 TEST_F(Trail, AFingerAlreadyDownWhenTheTrailStartsDrawsNothing) {
     trail.setEnabled(false);
     gw.down({300, 400});

@@ -205,6 +205,13 @@ TEST(StrokeBuilder, LiftOffKeepsTheStringAndResetsSampling) {
     EXPECT_EQ(state.dir, "");
     EXPECT_EQ(state.shapename, "");
     EXPECT_EQ(state.x, 500.0f);
+
+    // A tap down and up within one frame is a stroke of its own: empty, not the previous one.
+    StrokeState tapped;
+    ASSERT_EQ(drawThrough(tapped, fromTouchDown({{10, 10}, {0, 20}})), "1 2 ");
+    EXPECT_TRUE(strokeFrame(tapped, StrokePointer{false, true, true, {300, 300}}));
+    EXPECT_EQ(tapped.dir, "");
+    EXPECT_TRUE(tapped.start);
 }
 
 TEST(StrokeBuilder, ASecondStrokeStartsFromItsOwnTouchDown) {

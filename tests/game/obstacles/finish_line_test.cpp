@@ -90,8 +90,11 @@ TEST(FinishLine, WithEffectsSwitchedOffTheCelebrationIsShownWithoutSound) {
     cross(race);
     game::canvasmanager::sfx = false;
     EXPECT_TRUE(race.object("Pop").activeSelf());
-    EXPECT_FALSE(race.object("Pop").getComponent<AudioSource>()->enabled());
-    EXPECT_FALSE(race.object("Pop/Confetti").getComponent<AudioSource>()->enabled());
+    const auto sources = race.object("Pop").getComponents<AudioSource>();
+    ASSERT_EQ(sources.size(), 2u);
+    for (const AudioSource* source : sources) EXPECT_FALSE(source->enabled());
+    // Only the celebration object's own sources are switched off, not those of its children.
+    EXPECT_TRUE(race.object("Pop/Confetti").getComponent<AudioSource>()->enabled());
 }
 
 TEST(FinishLine, TheFollowCameraIsSwitchedOffOnlyWhenTheLevelAsks) {

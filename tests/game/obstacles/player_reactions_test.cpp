@@ -121,6 +121,22 @@ TEST(StuntTable, ForcejumpShowsItsSlowDownMarkerFromPointSevenToTwoSeconds) {
     EXPECT_FALSE(marker.activeSelf());
 }
 
+// The burst of speed is booked before the trigger fires: with the model's controller gone the
+// trigger fails and the rest of the reaction is skipped, yet the burst still comes at 0.7 s.
+TEST(StuntTable, ForcejumpBooksItsBurstBeforeFiringItsTrigger) {
+    Race race;
+    race.firstStep();
+    game::running& p = race.player();
+    p.a1.reset();
+    enter(race, "forcejump");
+    EXPECT_FLOAT_EQ(p.sF->followSpeed, 6);
+    EXPECT_TRUE(race.log().contains("MissingReference"));
+    race.runGame(0.8);
+    EXPECT_FLOAT_EQ(p.sF->followSpeed, 10);
+    race.runGame(2.5);
+    EXPECT_FLOAT_EQ(p.sF->followSpeed, 10);   // stopanim and speedup were never booked
+}
+
 TEST(StuntTable, ALateSpeedupOfAnEarlierStuntOverridesALaterOne) {
     Race race;
     race.firstStep();

@@ -89,6 +89,19 @@ TEST(StartGlide, GlidesTheMenuCameraOntoTheRaceCameraThenStartsTheRaceOnce) {
     EXPECT_TRUE(glm::abs(glm::dot(menuCamera.transform().rotation(), race.object("cam1").transform().rotation())) > 0.999f);
 }
 
+// A long frame asks the rotation blend for more than the whole way (7 x 0.3 = 2.1); the menu
+// camera then stops at the race camera's rotation instead of swinging past it.
+TEST(StartGlide, ALongFrameTurnsTheMenuCameraNoFurtherThanTheRaceCamera) {
+    Race race;
+    race.frames(1);
+    race.manager().moveCam = false;
+    race.session().frame(0.3);
+    GameObject& menuCamera = race.object("cam2");
+    ASSERT_TRUE(menuCamera.activeSelf());   // still gliding
+    const float alike = glm::abs(glm::dot(menuCamera.transform().rotation(), race.object("cam1").transform().rotation()));
+    EXPECT_GT(alike, 0.9999f);
+}
+
 TEST(StartGlide, ALevelWithoutTrackRunsStraightAheadAtItsOwnSpeed) {
     Race race;
     race.frames(1);
