@@ -4,7 +4,11 @@
 #include <iostream>
 
 #include "backend/headless/headless.h"
+#include "backend/session/level_check.h"
+#include "backend/sdl/game_window.h"
+#include "backend/session/autoplay.h"
 #include "backend/session/options.h"
+#include "backend/session/session.h"
 
 int main(int argc, char** argv) {
     glyph::RunOptions o;
@@ -24,9 +28,24 @@ int main(int argc, char** argv) {
     app.add_option("--set", o.sets, "Set PATH=VALUE before the first frame");
     app.add_flag("--dump", o.dump, "Print every behaviour's fields and the stored preferences at the end");
     app.add_option("--assets", o.assets, "Assets folder (default: the game's own)");
+    app.add_flag("--autoplay", o.autoplay, "The player bot plays: presses Play, draws every sign, presses Next or Retry");
+    app.add_option("--autoplay-miss", o.autoplayMiss, "The bot's chance of a wrong drawing at a board (default 0)")
+        ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--autoplay-delay", o.autoplayDelay, "The bot's reaction time in seconds after a sign shows (default 0.4)")
+        ->check(CLI::NonNegativeNumber);
     bool demo = false, hasWindow = false;
     app.add_flag("--demo", demo, "A headless demo race from the loader (what scripts/play runs with no display)");
     app.add_flag("--has-window", hasWindow, "Exit 0 if this build can open a window here, else 1");
+    std::vector<std::string> checkFiles;
+    app.add_option("--check", checkFiles, "Check level scene files for what the race needs, then exit "
+                                          "(0 clean, 1 faults found, 2 a file does not load)");
+    glyph::sdl::WindowRun window;
+    std::vector<std::string> shotFiles;
+    std::vector<double> shotTimes;
+    app.add_flag("--fullscreen", window.fullscreen, "Start the window full screen (F11 toggles it)");
+    app.add_option("--screenshot", shotFiles, "Window: save the frame as a PNG at the matching --at time (repeatable)");
+    app.add_option("--at", shotTimes, "Window: real seconds from the start of each --screenshot")
+        ->check(CLI::NonNegativeNumber);
     try {
         app.parse(argc, argv);
         int w = 0, h = 0;
@@ -35,16 +54,21 @@ int main(int argc, char** argv) {
             throw CLI::ValidationError("--screen", "expected WxH, e.g. 1080x1920");
         o.screenWidth = w;
         o.screenHeight = h;
+        if (shotFiles.size() != shotTimes.size())
+            throw CLI::ValidationError("--screenshot", "each --screenshot FILE needs one --at SECONDS");
+        for (std::size_t i = 0; i < shotFiles.size(); ++i) window.screenshots.push_back({shotFiles[i], shotTimes[i]});
+        if (o.headless && !shotFiles.empty())
+            throw CLI::ValidationError("--screenshot", "pictures are taken of the window, not with --headless");
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::cerr << "glyphrun: " << e.what() << "\n";
         return 2;
     }
-    if (hasWindow) return 1;   // this build has no window backend yet
-    if (demo) {
-        o.headless = true;
-        if (o.seconds < 0 && o.frames < 0) o.seconds = 10;
-    }
+    if (!checkFiles.empty())
+        return glyph::runLevelCheck(checkFiles, o.assets.empty() ? glyph::defaultAssetsDir() : o.assets, std::cout, std::cerr);
+    if (hasWindow) return glyph::sdl::canOpenWindow() ? 0 : 1;
+    if (demo) return glyph::runDemoRace(o);   // headless, the bot playing, until the first race ends
+    if (!o.headless) return glyph::sdl::runWindow(o, window);
     return glyph::runHeadless(o);
 }

@@ -21,6 +21,9 @@ struct RunOptions {
     std::vector<std::string> sets;    // PATH=VALUE, applied before the first frame
     bool dump = false;
     std::string assets;               // "" = the game's own assets folder
+    bool autoplay = false;            // the player bot plays (backend/session/autoplay.h)
+    double autoplayMiss = 0;          // the bot's chance of a wrong drawing at a board
+    double autoplayDelay = 0.4;       // the bot's reaction time in real seconds
 };
 
 } // namespace glyph

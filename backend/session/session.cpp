@@ -81,6 +81,8 @@ GameSession::GameSession(const RunOptions& options) : options_(options) {
     }
     for (auto& [path, value] : sets)
         if (auto error = path.write(*world_, value); !error.empty()) throw StartError("--set " + path.text + ": " + error);
+    if (options.autoplay)
+        autoplay_ = std::make_unique<Autoplay>(AutoplaySettings{options.autoplayMiss, options.autoplayDelay, options.seed});
 }
 
 GameSession::~GameSession() = default;
@@ -122,6 +124,7 @@ void GameSession::applyInput() {
 
 void GameSession::frame(double realSeconds) {
     applyInput();
+    if (autoplay_) autoplay_->frame(*world_, realTime_);
     world_->frame(realSeconds);
     realTime_ += realSeconds;
     reportWatches();

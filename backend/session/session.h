@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/session/autoplay.h"
 #include "backend/session/field_path.h"
 #include "backend/session/input_script.h"
 #include "backend/session/options.h"
@@ -34,6 +35,8 @@ public:
     // Runs one frame of `realSeconds`: input due by then, the frame, then the watches.
     void frame(double realSeconds);
     double realTime() const { return realTime_; }
+    // The player bot, when the run asked for it (--autoplay); null otherwise.
+    Autoplay* autoplay() { return autoplay_.get(); }
     // The --dump document.
     Json dump() const;
 
@@ -50,6 +53,7 @@ private:
     std::vector<FieldPath> watches_;
     std::vector<std::string> lastWatch_;
     double realTime_ = 0;
+    std::unique_ptr<Autoplay> autoplay_;
 };
 
 } // namespace glyph

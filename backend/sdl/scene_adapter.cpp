@@ -1,0 +1,343 @@
+#include "backend/sdl/scene_adapter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "backend/sdl/sign_pictures.h"
+#include "backend/sdl/track_mesh.h"
+#include "engine/core/world.h"
+#include "engine/input/pointer.h"
+#include "engine/physics/physics.h"
+#include "engine/render/components.h"
+#include "engine/track/track.h"
+#include "game/gesture/strokes.h"
+
+namespace glyph::sdl {
+
+namespace {
+
+constexpr int kGroundLayer = 9;
+constexpr float kShadowReach = 30.0f;     // no shadow for a caster higher than this above ground
+
+glm::vec4 rgba(const Color& c) { return c.vec(); }
+
+// ---------------------------------------------------------------------------------------------
+// Camera and light
+
+void fillCamera(const Camera& camera, RenderList& list) {
+    const Transform& t = camera.gameObject().transform();
+    CameraView& view = list.camera;
+    view.position = t.position();
+    view.rotation = t.rotation();
+    view.fieldOfView = camera.fieldOfView;
+    view.nearPlane = camera.nearClip;
+    view.farPlane = camera.farClip;
+    // The background colour is the sky overhead; the horizon is a paler mix of it, and far
+    // things fade into that.
+    const glm::vec3 background(camera.background.r, camera.background.g, camera.background.b);
+    view.skyTop = background * 0.9f;
+    view.skyHorizon = glm::mix(background, glm::vec3(1.0f), 0.55f);
+    list.lighting.fogColor = view.skyHorizon;
+    list.lighting.fogEnd = std::min(Lighting{}.fogEnd, camera.farClip);
+}
+
+void fillLight(World& world, RenderList& list) {
+    const Lighting defaults;
+    list.lighting.sunDirection = defaults.sunDirection;
+    list.lighting.sunColor = defaults.sunColor;
+    for (Light* light : world.findObjectsOfType<Light>()) {
+        if (!light->enabled()) continue;
+        const Transform& t = light->gameObject().transform();
+        list.lighting.sunDirection = t.rotation() * glm::vec3(0, 0, 1);
+        // A white light of intensity 1 gives the renderer's usual sun.
+        list.lighting.sunColor = glm::vec3(light->color.r, light->color.g, light->color.b) * light->intensity *
+                                 defaults.sunColor;
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Overlay cameras
+
+// What an overlay camera sees, moved in front of the view camera. A point's place in the
+// overlay's camera space, scaled uniformly (which keeps it on the same pixel) and across by the
+// ratio of the two fields of view, becomes its place in the view camera's space, just beyond
+// the near plane, so it stays on top of the world.
+class Overlay {
+public:
+    Overlay(const Camera& overlay, const CameraView& view) {
+        const Transform& t = overlay.gameObject().transform();
+        eye_ = t.position();
+        turn_ = glm::normalize(t.rotation());
+        near_ = overlay.nearClip;
+        range_ = overlay.farClip;
+        widen_ = std::tan(glm::radians(view.fieldOfView) * 0.5f) / std::tan(glm::radians(overlay.fieldOfView) * 0.5f);
+        viewEye_ = view.position;
+        viewTurn_ = glm::normalize(view.rotation);
+        viewNear_ = view.nearPlane;
+    }
+
+    float depth(glm::vec3 p) const { return glm::dot(p - eye_, turn_ * glm::vec3(0, 0, 1)); }
+    bool sees(glm::vec3 p) const { return depth(p) > near_ && glm::distance(p, eye_) <= range_; }
+
+    // The move for things whose nearest point lies `nearest` deep in the overlay's view.
+    float scale(float nearest) const { return 2.0f * viewNear_ / std::max(nearest, 1e-3f); }
+    glm::mat4 matrix(float nearest) const {
+        const float s = scale(nearest);
+        return glm::translate(glm::mat4(1.0f), viewEye_) * glm::mat4_cast(viewTurn_) *
+               glm::scale(glm::mat4(1.0f), glm::vec3(s * widen_, s * widen_, s)) * glm::mat4_cast(glm::inverse(turn_)) *
+               glm::translate(glm::mat4(1.0f), -eye_);
+    }
+    float widthScale(float nearest) const { return scale(nearest) * widen_; }
+
+private:
+    glm::vec3 eye_{0.0f}, viewEye_{0.0f};
+    glm::quat turn_{1, 0, 0, 0}, viewTurn_{1, 0, 0, 0};
+    float near_ = 0.3f, range_ = 1000.0f, widen_ = 1.0f, viewNear_ = 0.3f;
+};
+
+struct Overlays {
+    std::vector<Overlay> list;
+    // The topmost overlay that sees the point, or null: then the view camera draws it.
+    const Overlay* at(glm::vec3 p) const {
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (it->sees(p)) return &*it;
+        return nullptr;
+    }
+};
+
+glm::vec3 moved(const glm::mat4& m, glm::vec3 p) { return glm::vec3(m * glm::vec4(p, 1.0f)); }
+
+// ---------------------------------------------------------------------------------------------
+// Shadows
+
+// What shadows fall on: solid ground (layer 9 colliders), flat ground planes (plane meshes on
+// layer 9) and the tracks' paths.
+struct Ground {
+    Physics* physics = nullptr;
+    std::vector<const Transform*> planes;
+    std::vector<const Track*> tracks;
+
+    explicit Ground(World& world) : physics(world.system<Physics>()) {
+        for (MeshRenderer* r : world.findObjectsOfType<MeshRenderer>())
+            if (r->enabled() && r->mesh == "plane" && r->gameObject().layer == kGroundLayer) planes.push_back(&r->gameObject().transform());
+        for (Track* t : world.findObjectsOfType<Track>()) tracks.push_back(t);
+    }
+
+    // The height of the highest ground at or below the point.
+    std::optional<float> below(glm::vec3 point) const {
+        std::optional<float> best;
+        auto offer = [&](float y) {
+            if (y <= point.y + 0.1f && (!best || y > *best)) best = y;
+        };
+        if (physics) {
+            // The collision world is as the last physics step left it: at most a step behind.
+            auto hit = physics->collisionWorld().raycast(point, glm::vec3(0, -1, 0), kShadowReach, 1u << kGroundLayer);
+            if (hit) offer(hit->point.y);
+        }
+        for (const Transform* plane : planes) {
+            const glm::vec3 local = plane->inverseTransformPoint(point);
+            if (std::abs(local.x) <= 5.0f && std::abs(local.z) <= 5.0f) offer(plane->transformPoint({local.x, 0, local.z}).y);
+        }
+        for (const Track* track : tracks) {
+            const Spline& path = track->spline();
+            if (path.length() <= 0.0) continue;
+            const glm::vec3 on = path.positionAt(path.nearestFraction(point));
+            if (glm::length(glm::vec2(on.x - point.x, on.z - point.z)) <= track->width * 0.5f) offer(on.y);
+        }
+        return best;
+    }
+};
+
+void addShadow(const Ground& ground, const Transform& caster, RenderList& list) {
+    const glm::vec3 at = caster.position();
+    const std::optional<float> floor = ground.below(at);
+    if (!floor) return;
+    const float height = at.y - *floor;
+    if (height > kShadowReach) return;
+    const glm::vec3 scale = glm::abs(caster.lossyScale());
+    float radius = std::clamp(std::max(scale.x, scale.z), 0.15f, 4.0f);
+    // A body at standing height keeps its full blob; one in the air leaves a smaller one.
+    radius *= std::clamp(1.0f - std::max(height - 1.5f, 0.0f) / 10.0f, 0.45f, 1.0f);
+    list.shadows.push_back({{at.x, *floor, at.z}, radius});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The draws
+
+void addMeshes(World& world, const Overlays& overlays, RenderList& list) {
+    const Ground ground(world);
+    for (MeshRenderer* renderer : world.findObjectsOfType<MeshRenderer>()) {
+        if (!renderer->enabled()) continue;
+        const GameObject& object = renderer->gameObject();
+        const Material material = renderer->materials.empty() ? Material{} : renderer->materials.front();
+        MeshDraw draw{renderer->mesh, object.transform().localToWorld(), rgba(material.color),
+                      glm::vec3(material.emission.r, material.emission.g, material.emission.b)};
+        if (renderer->mesh == "track" && object.getComponent<Track>()) {
+            draw.mesh = SceneAdapter::trackMeshName(object);
+            draw.model = glm::mat4(1.0f);   // the path is in world space already
+        }
+        const glm::vec3 at(draw.model[3]);
+        if (const Overlay* overlay = overlays.at(at)) {
+            draw.model = overlay->matrix(overlay->depth(at)) * draw.model;
+        } else if (renderer->castShadow) {
+            addShadow(ground, object.transform(), list);
+        }
+        list.meshes.push_back(std::move(draw));
+    }
+}
+
+void addSprites(World& world, const Overlays& overlays, RenderList& list) {
+    for (SpriteRenderer* sprite : world.findObjectsOfType<SpriteRenderer>()) {
+        if (!sprite->enabled()) continue;
+        SpriteDraw draw{sprite->picture, sprite->gameObject().transform().localToWorld(), rgba(sprite->color), sprite->size};
+        const glm::vec3 at(draw.model[3]);
+        if (const Overlay* overlay = overlays.at(at)) draw.model = overlay->matrix(overlay->depth(at)) * draw.model;
+        list.sprites.push_back(std::move(draw));
+    }
+}
+
+// An overlay's line, moved in front of the view, as flat quads facing the camera, one per piece
+// with square ends that cover the joints: sprites draw nearest last, so it stays over the world's
+// sprites too, where a line would go under them.
+void addOverlayLine(const LineDraw& line, glm::vec3 eye, RenderList& list) {
+    const float half = line.width * 0.5f;
+    for (std::size_t i = 0; i + 1 < line.points.size(); ++i) {
+        const glm::vec3 a = line.points[i], b = line.points[i + 1];
+        const float length = glm::distance(a, b);
+        if (length < 1e-6f) continue;
+        const glm::vec3 along = (b - a) / length, middle = (a + b) * 0.5f;
+        const glm::vec3 facing = glm::normalize(eye - middle);
+        const glm::vec3 across = glm::cross(facing, along);
+        if (glm::length(across) < 1e-6f) continue;
+        glm::mat4 model(1.0f);
+        model[0] = glm::vec4(along, 0);
+        model[1] = glm::vec4(glm::normalize(across), 0);
+        model[2] = glm::vec4(-facing, 0);
+        model[3] = glm::vec4(middle, 1);
+        list.sprites.push_back({"", model, line.color, {length + 2.0f * half, line.width}});
+    }
+}
+
+void addLines(World& world, const Overlays& overlays, RenderList& list) {
+    for (LineRenderer* line : world.findObjectsOfType<LineRenderer>()) {
+        if (!line->enabled() || line->points.size() < 2) continue;
+        LineDraw draw{line->points, line->width, rgba(line->color)};
+        if (!line->useWorldSpace) {
+            const Transform& t = line->gameObject().transform();
+            for (glm::vec3& p : draw.points) p = t.transformPoint(p);
+        }
+        const Overlay* overlay = overlays.at(draw.points.front());
+        if (!overlay) {
+            list.lines.push_back(std::move(draw));
+            continue;
+        }
+        float nearest = overlay->depth(draw.points.front());
+        for (const glm::vec3& p : draw.points) nearest = std::min(nearest, std::max(overlay->depth(p), 1e-3f));
+        const glm::mat4 m = overlay->matrix(nearest);
+        for (glm::vec3& p : draw.points) p = moved(m, p);
+        draw.width *= overlay->widthScale(nearest);
+        addOverlayLine(draw, list.camera.position, list);
+    }
+}
+
+void addParticles(World& world, const Overlays& overlays, RenderList& list) {
+    for (ParticleSystem* system : world.findObjectsOfType<ParticleSystem>()) {
+        if (!system->enabled()) continue;
+        const Transform& t = system->gameObject().transform();
+        for (const Particle& p : system->particles()) {
+            const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
+            glm::vec4 color = rgba(p.color);
+            color.a *= 1.0f - life * life;   // fades out towards the end of its life
+            ParticleDraw draw{system->worldSpace ? p.position : t.transformPoint(p.position), p.size, color};
+            if (const Overlay* overlay = overlays.at(draw.position)) {
+                const float depth = overlay->depth(draw.position);
+                draw.position = moved(overlay->matrix(depth), draw.position);
+                draw.size *= overlay->widthScale(depth);
+            }
+            list.particles.push_back(draw);
+        }
+    }
+}
+
+UiItem toItem(const UiPiece& p) {
+    const PixelRect rect{p.min.x, p.min.y, p.size.x, p.size.y};
+    if (p.kind == UiPiece::Box) return glyph::UiRect{rect, p.color, p.picture, p.cornerRadius};
+    const TextAlign align = p.align == UiPiece::Left ? TextAlign::Left : p.align == UiPiece::Right ? TextAlign::Right : TextAlign::Centre;
+    return UiText{p.text, rect, p.fontSize, p.color, align, p.bold, p.wrap};
+}
+
+} // namespace
+
+SceneAdapter::SceneAdapter(MeshLibrary& meshes, PictureLibrary& pictures) : meshes_(meshes), pictures_(pictures) {}
+
+void SceneAdapter::drawSignPicture(const std::string& name) {
+    if (name.empty() || pictures_.contains(name)) return;
+    if (const game::SignShape* shape = game::findSignShape(name)) pictures_.add(name, signPicture(shape->expected));
+}
+
+CameraLayers SceneAdapter::cameraLayers(World& world) {
+    std::vector<Camera*> cameras;
+    for (Camera* camera : world.findObjectsOfType<Camera>())
+        if (camera->enabled()) cameras.push_back(camera);
+    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    CameraLayers layers;
+    for (Camera* camera : cameras) {
+        if (!camera->clearDepthOnly || !layers.view) {
+            layers.view = camera;
+            layers.overlays.clear();
+        } else {
+            layers.overlays.push_back(camera);
+        }
+    }
+    return layers;
+}
+
+std::string SceneAdapter::trackMeshName(const GameObject& trackObject) { return "track:" + trackObject.path(); }
+
+void SceneAdapter::updateTracks(World& world) {
+    for (Track* track : world.findObjectsOfType<Track>()) {
+        const Spline& path = track->spline();
+        TrackKey key{path.controlPoints(), track->width, track->laneWidth};
+        const std::string name = trackMeshName(track->gameObject());
+        auto found = tracks_.find(name);
+        if (found != tracks_.end() && found->second == key) continue;
+        meshes_.add(name, trackRibbon(path, track->width, track->laneWidth));
+        tracks_[name] = std::move(key);
+    }
+}
+
+void SceneAdapter::fillUi(World& world, RenderList& list, const UiFeedback& feedback) {
+    const Screen* screen = world.tryService<Screen>();
+    const Screen size = screen ? *screen : Screen{};
+    list.ui.width = static_cast<float>(size.width);
+    list.ui.height = static_cast<float>(size.height);
+    pieces_.clear();
+    collectUi(world, {size.width, size.height}, feedback, pieces_);
+    for (const UiPiece& piece : pieces_) {
+        drawSignPicture(piece.picture);
+        list.ui.items.push_back(toItem(piece));
+    }
+}
+
+void SceneAdapter::fill(World& world, RenderList& list, const UiFeedback& feedback) {
+    list.clearDraws();
+    const CameraLayers cameras = cameraLayers(world);
+    if (cameras.view) fillCamera(*cameras.view, list);
+    Overlays overlays;
+    if (cameras.view)
+        for (const Camera* camera : cameras.overlays) overlays.list.emplace_back(*camera, list.camera);
+    fillLight(world, list);
+    updateTracks(world);
+    addMeshes(world, overlays, list);
+    addSprites(world, overlays, list);
+    for (const SpriteDraw& sprite : list.sprites) drawSignPicture(sprite.picture);
+    addLines(world, overlays, list);
+    addParticles(world, overlays, list);
+    fillUi(world, list, feedback);
+}
+
+} // namespace glyph::sdl

@@ -1,0 +1,74 @@
+#pragma once
+// From the live scene to a RenderList, once a frame: the view camera and the sun, every shown
+// mesh, sprite, line and particle, blob shadows under the meshes that cast them, and the UI of
+// every shown Canvas laid out on the game's screen (the world's Screen service).
+//
+//   MeshLibrary meshes; PictureLibrary pictures;
+//   SceneAdapter adapter(meshes, pictures);
+//   adapter.fill(world, list, feedback);           // also adds the track ribbons and sign pictures
+//   renderer.draw(list, window.drawableSize());
+//
+// Cameras draw in the order of their depth, each active, enabled camera over the ones below it.
+// A camera that clears the picture hides everything below, so the view is the highest-depth
+// camera that is not `clearDepthOnly` (the later one on a tie). The `clearDepthOnly` cameras
+// above it are overlays: what lies within an overlay's far clip in front of it is moved in front
+// of the view camera so that it lands on the same pixels and over the world (the finger trail is
+// drawn by such a camera, far off the course); its lines become flat quads facing the camera,
+// which draw over the world's sprites. Without any camera the list keeps its camera.
+//
+// Generated meshes: every shown Track's ribbon is registered as "track:<object path>" and
+// rebuilt when its path or widths change; a MeshRenderer whose mesh is "track" draws the ribbon
+// of the Track on its own object. A sprite or UI image whose picture is a sign tag shows that
+// sign's shape (sign_pictures.h), drawn into the picture library the first time the tag shows. Blob shadows
+// lie on the highest ground below their caster: layer-9 colliders and planes, and the tracks.
+//
+// The UI: see ui_pass.h for what is drawn and in which order.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "backend/sdl/ui_pass.h"
+#include "engine/render/mesh_library.h"
+#include "engine/render/picture.h"
+#include "engine/render/render_list.h"
+
+namespace glyph {
+class Camera;
+class GameObject;
+class World;
+} // namespace glyph
+
+namespace glyph::sdl {
+
+struct CameraLayers {
+    Camera* view = nullptr;
+    std::vector<Camera*> overlays;   // drawn over the view, lowest depth first
+};
+
+class SceneAdapter {
+public:
+    SceneAdapter(MeshLibrary& meshes, PictureLibrary& pictures);
+
+    void fill(World& world, RenderList& list, const UiFeedback& feedback = {});
+
+    static CameraLayers cameraLayers(World& world);
+    static std::string trackMeshName(const GameObject& trackObject);
+
+private:
+    struct TrackKey {
+        std::vector<glm::vec3> points;
+        float width = 0, laneWidth = 0;
+        bool operator==(const TrackKey&) const = default;
+    };
+
+    void updateTracks(World& world);
+    void drawSignPicture(const std::string& name);   // when it names a sign not drawn yet
+    void fillUi(World& world, RenderList& list, const UiFeedback& feedback);
+
+    MeshLibrary& meshes_;
+    PictureLibrary& pictures_;
+    std::unordered_map<std::string, TrackKey> tracks_;
+    std::vector<UiPiece> pieces_;   // kept to reuse its memory
+};
+
+} // namespace glyph::sdl

@@ -1,0 +1,116 @@
+#pragma once
+// The player bot (--autoplay). It plays through the doors a player uses: it presses Play on the
+// menu; once the runner's forward ray has revealed a sign board it waits a reaction time and
+// draws the board's shape with the pointer, a slightly noisy stroke over several frames (with a
+// set chance, a wrong shape instead); it rubs left and right across stepping-stone and boat
+// stretches; and it presses Next on the win panel or Retry on the lose panel.
+//
+// A miss is a first attempt at a board: once the runner has been set back at it, the bot knows
+// the shape and draws it right on the next approach, so every race still reaches the finish.
+//
+// Its random draws come from its own generator, seeded from --seed, so the game's own draws are
+// the same with or without the bot. The session calls it each frame before the world's frame.
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "backend/session/options.h"
+#include "engine/core/ref.h"
+
+namespace glyph {
+
+class GameObject;
+class World;
+
+namespace game {
+class AI;
+class canvasmanager;
+class running;
+}  // namespace game
+
+struct AutoplaySettings {
+    double miss = 0;          // chance that the first drawing at a board is a wrong shape
+    double delay = 0.4;       // reaction time in real seconds after a sign shows or a panel opens
+    std::uint32_t seed = 1;
+};
+
+// How a race ended for the player.
+struct RaceOutcome {
+    int level = 0;            // build index of the race
+    bool won = false;
+    std::string winner;       // the winner's name as the race's name labels show it
+};
+
+class Autoplay {
+public:
+    explicit Autoplay(const AutoplaySettings& settings);
+
+    // One frame of the bot; `realTime` is the session's real time in seconds.
+    void frame(World& world, double realTime);
+
+    const std::vector<RaceOutcome>& races() const { return races_; }
+
+    // The pixel size of one direction code on a screen this wide, and the pointer samples the
+    // bot draws `pattern` with there (centred on the screen's lower middle).
+    static float codeSize(int screenWidth);
+    static std::vector<glm::vec2> drawingSamples(const std::string& pattern, int screenWidth,
+                                                 int screenHeight, std::uint32_t noiseSeed);
+
+private:
+    // Each race level: what the bot has done there so far.
+    struct Level {
+        Ref<game::canvasmanager> front;
+        double seenAt = 0;           // when the bot first saw it
+        bool playPressed = false;
+        bool finished = false;
+        double panelSeenAt = -1;
+        bool panelPressed = false;
+        Ref<GameObject> watched;     // the board whose shape the bot is reacting to
+        double watchedSince = 0;
+        Ref<GameObject> drawnAt;     // the board drawn at on this approach
+        bool wasFailing = false;
+        std::vector<Ref<GameObject>> missed;   // boards drawn wrong at once already
+        struct Rival {
+            Ref<game::AI> ai;
+            bool wasRunning = false;
+            long finishedAtFrame = -1;
+            bool keptRunning = false;          // a winning opponent runs on through the finish
+        };
+        std::vector<Rival> rivals;
+        bool rubbing = false;
+        int rubFrames = 0;
+    };
+
+    void play(World& world, double realTime);
+    void enterLevel(double realTime);
+    void pressPlay(double realTime);
+    void watchRivals(World& world);
+    void recordFinish(World& world);
+    void pressPanelButton(double realTime);
+    void playSigns(World& world, game::running& runner, double realTime);
+    void rub(World& world, game::running& runner);
+    void startDrawing(World& world, game::running& runner, GameObject& board);
+    bool stepStroke(World& world);
+    bool reacted(double since, double now) const;
+    bool chance(double p);
+    std::string winnerName() const;
+
+    AutoplaySettings settings_;
+    std::mt19937 random_;
+    std::optional<Level> level_;
+    std::vector<glm::vec2> stroke_;   // the drawing under way, one sample per frame
+    std::size_t strokeNext_ = 0;
+    bool fingerDown_ = false;
+    std::vector<RaceOutcome> races_;
+};
+
+// The demo race: the game from the loader, headless, with the bot playing, until the first race
+// ends; prints "Winner: NAME" and returns 0 (1 when no race ended within the run's length, 2 when
+// the game could not start).
+int runDemoRace(RunOptions options);
+
+}  // namespace glyph

@@ -1,0 +1,144 @@
+// Sound through SDL2_mixer on SDL's "dummy" audio driver, which mixes like a real device without
+// one: the player follows the AudioSources. Without any device the game stays silent.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "backend/sdl/sound.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace glyph::sdl {
+namespace {
+
+const char* const kSounds = GLYPH_BINARY_DIR "/assets/sounds";
+
+class SoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        player_ = std::make_unique<SoundPlayer>(kSounds);
+        if (!player_->audible()) GTEST_SKIP() << "SDL's dummy audio driver is not there";
+    }
+    void TearDown() override {
+        player_.reset();
+        unsetenv("SDL_AUDIODRIVER");
+    }
+
+    AudioSource& source(const char* clip, bool loop = false, bool music = false) {
+        GameObject& o = world_.createObject(clip);
+        AudioSource& s = o.addComponent<AudioSource>();
+        s.clip = clip;
+        s.loop = loop;
+        s.music = music;
+        return s;
+    }
+    void frame() {
+        world_.frame(1.0 / 60);
+        player_->update(world_);
+    }
+
+    World world_;
+    std::unique_ptr<SoundPlayer> player_;
+};
+
+TEST_F(SoundTest, AnEnabledSourceSoundsAndFallsSilentWhenSwitchedOff) {
+    struct Case {
+        const char* name;
+        void (*silence)(AudioSource&);
+    };
+    const Case cases[] = {
+        {"disabled", [](AudioSource& s) { s.setEnabled(false); }},
+        {"deactivated", [](AudioSource& s) { s.gameObject().setActive(false); }},
+        {"stopped_loop", [](AudioSource& s) { s.stop(); }},
+        {"removed", [](AudioSource& s) { s.world().remove(s.gameObject()); }},
+    };
+    for (const Case& c : cases) {
+        AudioSource& s = source("whoosh", true);
+        frame();
+        EXPECT_EQ(player_->effectsPlaying(), 1) << c.name;
+        c.silence(s);
+        frame();
+        EXPECT_EQ(player_->effectsPlaying(), 0) << c.name;
+    }
+}
+
+TEST_F(SoundTest, EachPlayStartsTheClipAgainAndSourcesShareTheChannels) {
+    AudioSource& chime = source("chime");
+    source("coin");
+    frame();
+    EXPECT_EQ(player_->effectsPlaying(), 2);
+    chime.play();
+    chime.play();
+    frame();
+    EXPECT_EQ(player_->effectsPlaying(), 2) << "a new start takes the place of the old one";
+}
+
+TEST_F(SoundTest, AOneShotPlaysToItsEndEvenWhenTheGameCountsItDone) {
+    AudioSource& glass = source("glass");   // 0.8 s
+    world_.setTimeScale(3);
+    frame();
+    for (int i = 0; i < 20; ++i) world_.frame(1.0 / 60);   // 1.05 game s: done for the game
+    EXPECT_FALSE(glass.isPlaying());
+    player_->update(world_);
+    EXPECT_EQ(player_->effectsPlaying(), 1);
+}
+
+TEST_F(SoundTest, MusicUsesTheMusicStreamAndTheLatestStartWins) {
+    AudioSource& menu = source("menu_music", true, true);
+    frame();
+    EXPECT_TRUE(player_->musicPlaying());
+    EXPECT_EQ(player_->effectsPlaying(), 0);
+    AudioSource& race = source("race_music", true, true);
+    frame();
+    EXPECT_TRUE(player_->musicPlaying());
+    menu.setEnabled(false);
+    frame();
+    EXPECT_TRUE(player_->musicPlaying()) << "the menu no longer owns the stream";
+    race.setEnabled(false);
+    frame();
+    EXPECT_FALSE(player_->musicPlaying());
+}
+
+TEST_F(SoundTest, AMissingClipIsReportedOnceAndTheRestPlays) {
+    Log::Capture log;
+    source("no such sound", true);
+    source("buzz", true);
+    frame();
+    frame();
+    EXPECT_EQ(log.count("cannot load"), 1);
+    EXPECT_EQ(player_->effectsPlaying(), 1);
+}
+
+TEST(SoundWithoutDevice, StaysSilentWithoutFailing) {
+    setenv("SDL_AUDIODRIVER", "no such driver", 1);
+    Log::Capture log;
+    SoundPlayer player(kSounds);
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_FALSE(player.audible());
+    EXPECT_TRUE(log.contains("sound: off"));
+    World world;
+    world.createObject("music").addComponent<AudioSource>().clip = "menu_music";
+    player.update(world);
+    player.pause(true);
+    EXPECT_EQ(player.effectsPlaying(), 0);
+    EXPECT_FALSE(player.musicPlaying());
+}
+
+TEST(SoundFolder, PrefersTheEnvironmentThenTheAssetsThenTheBuild) {
+    const std::filesystem::path assets = std::filesystem::path(::testing::TempDir()) / "glyph_sound_assets";
+    std::filesystem::create_directories(assets / "sounds");
+    std::ofstream(assets / "sounds" / "chime.wav") << "RIFF";
+    setenv("GLYPHRUN_SOUNDS", "/somewhere/sounds", 1);
+    EXPECT_EQ(SoundPlayer::soundFolder(assets.string()), "/somewhere/sounds");
+    unsetenv("GLYPHRUN_SOUNDS");
+    EXPECT_EQ(SoundPlayer::soundFolder(assets.string()), (assets / "sounds").string());
+    EXPECT_EQ(SoundPlayer::soundFolder("/nowhere"), kSounds);
+    std::filesystem::remove_all(assets);
+}
+
+} // namespace
+} // namespace glyph::sdl

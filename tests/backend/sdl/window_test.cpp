@@ -1,0 +1,253 @@
+// The fixture scene through the scene adapter and the real renderer in a window (under Xvfb when
+// there is no screen), checked on its screenshot; then the program itself in a window.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include "backend/sdl/renderer.h"
+#include "backend/sdl/scene_adapter.h"
+#include "backend/sdl/sign_pictures.h"
+#include "backend/sdl/virtual_display.h"
+#include "backend/sdl/window.h"
+#include "engine/core/world.h"
+#include "engine/ui/button.h"
+#include "window_fixture.h"
+
+namespace glyph::sdl {
+namespace {
+
+class WindowSceneTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        display_ = new VirtualDisplay;
+        if (!display_->ready()) return;
+        try {
+            window_ = new Window;
+            SDL_PumpEvents();
+            meshes_ = new MeshLibrary;
+            pictures_ = new PictureLibrary;
+            adapter_ = new SceneAdapter(*meshes_, *pictures_);
+            renderer_ = new Renderer(*meshes_, *pictures_);
+        } catch (const std::exception& e) {
+            problem_ = e.what();
+        }
+    }
+    static void TearDownTestSuite() {
+        delete renderer_;
+        delete adapter_;
+        delete pictures_;
+        delete meshes_;
+        delete window_;
+        delete display_;
+        renderer_ = nullptr;
+        adapter_ = nullptr;
+        window_ = nullptr;
+    }
+    void SetUp() override {
+        if (!display_->ready()) GTEST_SKIP() << "no X server: " << display_->problem();
+        ASSERT_TRUE(renderer_) << problem_;
+        session_ = test::openFixture();
+    }
+
+    Picture shoot(const UiFeedback& feedback = {}) {
+        adapter_->fill(session_->world(), list_, feedback);
+        renderer_->draw(list_, window_->drawableSize());
+        Picture shot = captureFrame(window_->drawableSize());
+        window_->present();
+        return shot;
+    }
+
+    // Where a world point lands, in window pixels from the bottom-left, from the camera's axes.
+    glm::ivec2 project(glm::vec3 point) const {
+        const CameraView& camera = list_.camera;
+        const glm::vec3 d = point - camera.position;
+        const glm::vec3 right = camera.rotation * glm::vec3(1, 0, 0), up = camera.rotation * glm::vec3(0, 1, 0),
+                        forward = camera.rotation * glm::vec3(0, 0, 1);
+        const glm::vec2 size(window_->drawableSize());
+        const float t = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+        const float z = glm::dot(d, forward);
+        const glm::vec2 ndc(glm::dot(d, right) / (z * t * size.x / size.y), glm::dot(d, up) / (z * t));
+        return glm::ivec2((ndc * 0.5f + 0.5f) * size);
+    }
+
+    // An element's rectangle in window pixels.
+    glm::vec4 onWindow(const std::string& path) const {
+        const glm::vec2 scale = glm::vec2(window_->drawableSize()) / glm::vec2(1080.0f, 1920.0f);
+        const glm::vec4 b = test::screenBounds(*session_, path);
+        return {b.x * scale.x, b.y * scale.y, b.z * scale.x, b.w * scale.y};
+    }
+
+    static VirtualDisplay* display_;
+    static Window* window_;
+    static MeshLibrary* meshes_;
+    static PictureLibrary* pictures_;
+    static SceneAdapter* adapter_;
+    static Renderer* renderer_;
+    static std::string problem_;
+    std::unique_ptr<GameSession> session_;
+    RenderList list_;
+};
+
+VirtualDisplay* WindowSceneTest::display_ = nullptr;
+Window* WindowSceneTest::window_ = nullptr;
+MeshLibrary* WindowSceneTest::meshes_ = nullptr;
+PictureLibrary* WindowSceneTest::pictures_ = nullptr;
+SceneAdapter* WindowSceneTest::adapter_ = nullptr;
+Renderer* WindowSceneTest::renderer_ = nullptr;
+std::string WindowSceneTest::problem_;
+
+glm::vec3 rgb(const Picture& p, glm::ivec2 at) { return glm::vec3(p.pixel(at.x, at.y)); }
+
+int countWithin(const Picture& p, glm::vec4 box, bool (*test)(glm::vec3)) {
+    int n = 0;
+    for (int y = static_cast<int>(box.y); y < static_cast<int>(box.w); ++y)
+        for (int x = static_cast<int>(box.x); x < static_cast<int>(box.z); ++x) n += test(rgb(p, {x, y})) ? 1 : 0;
+    return n;
+}
+
+std::string shotPath(const char* name) { return ::testing::TempDir() + "glyph_window_" + name + ".png"; }
+
+TEST_F(WindowSceneTest, TheFixtureSceneLooksAsBuilt) {
+    const Picture shot = shoot();
+    ASSERT_TRUE(savePng(shot, shotPath("scene")));
+    EXPECT_TRUE(renderer_->lastFrame().missingMeshes.empty());
+    EXPECT_TRUE(renderer_->lastFrame().missingPictures.empty());
+
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i < shot.rgba.size(); i += 4)
+        colours.insert((shot.rgba[i] >> 3) << 10 | (shot.rgba[i + 1] >> 3) << 5 | (shot.rgba[i + 2] >> 3));
+    EXPECT_GT(colours.size(), 60u) << "the picture looks blank";
+
+    const glm::vec3 box = rgb(shot, project({-2.6f, 2.0f, 3.4f}));   // its front face
+    EXPECT_GT(box.r, 0.45f);
+    EXPECT_LT(box.g, 0.25f);
+    const glm::vec3 ball = rgb(shot, project({2.6f, 0.8f, 6.3f}));
+    EXPECT_GT(ball.b, 0.8f) << "it glows";
+    EXPECT_LT(ball.r, 0.3f);
+    const glm::vec3 ground = rgb(shot, project({-2.6f, 0.0f, 7.0f}));
+    EXPECT_GT(ground.g, ground.r + 0.1f);
+    EXPECT_GT(ground.g, ground.b + 0.1f);
+    const glm::vec3 track = rgb(shot, project({-0.8f, 0.02f, 6.0f}));   // between the lane lines
+    EXPECT_GT(track.r, track.g + 0.15f);
+    EXPECT_GT(track.g, track.b);
+    // The floating box's shadow darkens the ground below it.
+    const glm::vec3 shaded = rgb(shot, project({-2.6f, 0.0f, 4.0f}));
+    EXPECT_LT(shaded.g, ground.g * 0.8f);
+    EXPECT_GT(shaded.g, ground.g * 0.4f) << "a soft shadow, not a hole";
+}
+
+TEST_F(WindowSceneTest, TheSignShowsTheDarkStrokeOfItsShape) {
+    const Picture shot = shoot();
+    // The V's outline on the sprite: 1.6 units square at (0.4, 1.9, 5), picture x along world x.
+    const std::vector<glm::vec2> outline = signOutline("4 1 ", SignStyle{}.margin);
+    auto onSprite = [](glm::vec2 uv) { return glm::vec3(0.4f + (uv.x - 0.5f) * 1.6f, 1.9f + (uv.y - 0.5f) * 1.6f, 5.0f); };
+    for (std::size_t i = 0; i + 1 < outline.size(); ++i) {
+        const glm::vec3 stroke = rgb(shot, project(onSprite((outline[i] + outline[i + 1]) * 0.5f)));
+        EXPECT_LT(std::max({stroke.r, stroke.g, stroke.b}), 0.25f) << "segment " << i;
+    }
+    const glm::vec3 card = rgb(shot, project(onSprite({0.5f, 0.78f})));   // above the V's point
+    EXPECT_GT(std::min({card.r, card.g, card.b}), 0.85f);
+}
+
+TEST_F(WindowSceneTest, TextAndTheButtonShowOnTheUi) {
+    const Picture shot = shoot();
+    const glm::vec4 title = onWindow("UI/title");
+    const int yellow = countWithin(shot, title, [](glm::vec3 c) { return c.r > 0.9f && c.g > 0.8f && c.b < 0.45f; });
+    EXPECT_GT(yellow, 1500) << "the title's letters";
+
+    const glm::vec4 play = onWindow("UI/Play");
+    const glm::vec3 face = rgb(shot, glm::ivec2(play.x + 20, (play.y + play.w) * 0.5f));
+    EXPECT_NEAR(face.r, 0.24f, 0.03f);
+    EXPECT_NEAR(face.g, 0.81f, 0.03f);
+    const int white = countWithin(shot, play, [](glm::vec3 c) { return glm::all(glm::greaterThan(c, glm::vec3(0.95f))); });
+    EXPECT_GT(white, 400) << "the label";
+    const glm::vec3 corner = rgb(shot, glm::ivec2(play.x + 1, play.y + 1));
+    EXPECT_GT(glm::distance(corner, face), 0.1f) << "rounded corners";
+
+    // The finger on it darkens it.
+    UiFeedback feedback;
+    feedback.pressed = session_->world().findPath("UI/Play")->getComponent<Button>();
+    const Picture pressed = shoot(feedback);
+    const glm::vec3 pressedFace = rgb(pressed, glm::ivec2(play.x + 20, (play.y + play.w) * 0.5f));
+    EXPECT_NEAR(pressedFace.g, 0.81f * kPressedShade, 0.03f);
+    ASSERT_TRUE(savePng(pressed, shotPath("pressed")));
+}
+
+TEST_F(WindowSceneTest, TheTrailCameraDrawsOverTheWorld) {
+    const Picture shot = shoot();
+    // The trail runs through the middle of the trail camera's view, so through the window's.
+    const glm::ivec2 middle = window_->drawableSize() / 2;
+    EXPECT_GT(glm::min(rgb(shot, middle).r, rgb(shot, middle).b), 0.95f);
+    session_->world().findPath("trail")->setActive(false);
+    const Picture without = shoot();
+    EXPECT_LT(rgb(without, middle).b, 0.9f);
+}
+
+// --- the program -------------------------------------------------------------------------------
+
+const std::string kProgram = GLYPH_BINARY_DIR "/app/glyphrun";
+
+int run(const std::string& arguments) {
+    const int status = std::system((kProgram + " " + arguments + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { display_ = new VirtualDisplay; }
+    static void TearDownTestSuite() {
+        delete display_;
+        display_ = nullptr;
+    }
+    void SetUp() override {
+        if (!display_->ready()) GTEST_SKIP() << "no X server: " << display_->problem();
+    }
+    static VirtualDisplay* display_;
+};
+
+VirtualDisplay* ProgramTest::display_ = nullptr;
+
+TEST_F(ProgramTest, SavesScreenshotsOfTheWindowAtTheirTimes) {
+    const std::string early = shotPath("program_early"), late = shotPath("program_late");
+    std::filesystem::remove(early);
+    std::filesystem::remove(late);
+    const std::string scene = GLYPH_SOURCE_DIR "/tests/backend/sdl/fixtures/program_scene.json";
+    ASSERT_EQ(run("--scene " + scene + " --prefs :memory: --screenshot " + late + " --at 0.6 --screenshot " + early +
+                  " --at 0.2"),
+              0);
+    for (const std::string& file : {early, late}) {
+        int w = 0, h = 0, channels = 0;
+        unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &channels, 3);
+        ASSERT_NE(pixels, nullptr) << file;
+        EXPECT_EQ(w, 540);
+        EXPECT_EQ(h, 960);
+        // The green button, low in the middle (the file's rows run top first).
+        const unsigned char* p = pixels + (static_cast<std::size_t>(h - 1 - h * 15 / 100) * static_cast<std::size_t>(w) + static_cast<std::size_t>(w / 2 - 100)) * 3;
+        EXPECT_NEAR(p[0], 61, 8) << file;
+        EXPECT_NEAR(p[1], 207, 8) << file;
+        stbi_image_free(pixels);
+    }
+}
+
+TEST_F(ProgramTest, KnowsWhenAWindowCanBeOpened) {
+    EXPECT_EQ(run("--has-window"), 0);
+    EXPECT_EQ(run("--screenshot a.png"), 2) << "a screenshot needs its time";
+    EXPECT_EQ(run("--headless --screenshot a.png --at 1"), 2) << "no window, no picture";
+    const std::string display = std::getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!wayland) {
+        EXPECT_EQ(run("--has-window"), 1) << "drawing into memory is no window";
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+}
+
+} // namespace
+} // namespace glyph::sdl

@@ -1,0 +1,241 @@
+// The level checker: a clean fixture level broken one way at a time, each fault reported once
+// with the object at fault; what a loader scene and a ball level may leave out; and the command's
+// report lines and exit codes.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/session/level_check.h"
+
+namespace glyph::test {
+namespace {
+
+using Json = nlohmann::json;
+
+const std::string kFixtures = std::string(GLYPH_SOURCE_DIR) + "/tests/backend/session/fixtures/check";
+const std::string kClean = kFixtures + "/clean.json";
+
+Json readScene(const std::string& file) {
+    std::ifstream in(file);
+    return Json::parse(in, nullptr, true, true);
+}
+
+std::string writeScene(const Json& scene) {
+    char name[] = "/tmp/glyph-level-XXXXXX";
+    close(mkstemp(name));
+    std::ofstream(name) << scene.dump(2);
+    return name;
+}
+
+// The object at a path of names ("gate/board 1") in a scene document.
+Json& object(Json& scene, const std::string& path) {
+    Json* list = &scene["objects"];
+    std::stringstream names(path);
+    std::string name;
+    Json* found = nullptr;
+    while (std::getline(names, name, '/')) {
+        if (found) list = &found->at("children");
+        found = nullptr;
+        for (Json& o : *list)
+            if (o.value("name", "") == name) found = &o;
+        if (!found) throw std::runtime_error("fixture has no " + path);
+    }
+    return *found;
+}
+
+Json& component(Json& scene, const std::string& path, const std::string& type) {
+    for (Json& c : object(scene, path)["components"])
+        if (c["type"] == type) return c;
+    throw std::runtime_error("fixture has no " + type + " on " + path);
+}
+
+void dropComponent(Json& scene, const std::string& path, const std::string& type) {
+    Json& list = object(scene, path)["components"];
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]["type"] == type) {
+            list.erase(i);
+            return;
+        }
+}
+
+void dropObject(Json& scene, const std::string& name) {
+    Json& list = scene["objects"];
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]["name"] == name) {
+            list.erase(i);
+            return;
+        }
+}
+
+std::vector<LevelFault> check(const Json& scene) {
+    const std::string file = writeScene(scene);
+    auto faults = checkLevel(file, kFixtures);
+    std::remove(file.c_str());
+    return faults;
+}
+
+TEST(LevelCheck, TheCleanFixtureHasNoFault) {
+    EXPECT_TRUE(checkLevel(kClean, kFixtures).empty());
+}
+
+struct Breakage {
+    const char* what;
+    std::function<void(Json&)> breakIt;
+    const char* object;    // the object the one fault names
+    const char* problem;   // part of its description
+};
+
+class BrokenLevel : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(BrokenLevel, ReportsTheOneFaultOnItsObject) {
+    Json scene = readScene(kClean);
+    GetParam().breakIt(scene);
+    const auto faults = check(scene);
+    ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? "no fault" : faults[0].object + ": " + faults[0].problem
+                                                                      + (faults.size() > 1 ? " / " + faults[1].problem : ""));
+    EXPECT_EQ(faults[0].object, GetParam().object);
+    EXPECT_NE(faults[0].problem.find(GetParam().problem), std::string::npos) << faults[0].problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneAtATime, BrokenLevel,
+    ::testing::Values(
+        Breakage{"no player", [](Json& s) { dropObject(s, "aj"); }, "aj", "missing"},
+        Breakage{"renamed opponent", [](Json& s) { object(s, "aj (2)")["name"] = "aj(2)"; }, "aj (2)", "missing"},
+        Breakage{"no stroke recogniser", [](Json& s) { dropObject(s, "mainscr"); }, "mainscr", "missing"},
+        Breakage{"inactive end point", [](Json& s) { object(s, "end")["active"] = false; }, "end", "missing"},
+        Breakage{"opponent off the track", [](Json& s) { component(s, "aj (1)", "TrackFollower").erase("track"); },
+                 "aj (1)", "on no track"},
+        Breakage{"runner without its behaviour", [](Json& s) { dropComponent(s, "aj", "running"); }, "aj", "no running"},
+        Breakage{"board without set-back", [](Json& s) { dropComponent(s, "gate/board 1", "respawndistanceScrpt"); },
+                 "gate/board 1", "no respawndistanceScrpt"},
+        Breakage{"board showing another shape",
+                 [](Json& s) { component(s, "gate/board 2", "SpriteRenderer")["picture"] = "W"; }, "gate/board 2",
+                 "picture \"W\""},
+        Breakage{"board shown from the start",
+                 [](Json& s) { component(s, "gate/board 0", "SpriteRenderer")["enabled"] = true; }, "gate/board 0",
+                 "from the start"},
+        Breakage{"indicators after a board",
+                 [](Json& s) {
+                     Json& kids = object(s, "gate")["children"];
+                     std::swap(kids[1], kids[3]);   // board 0 now sits where lane 1's indicator was
+                 },
+                 "gate", "child 1 has no moaterialcolors"},
+        Breakage{"only two indicators",
+                 [](Json& s) { object(s, "gate")["children"].erase(2); }, "gate", "child 2 has no moaterialcolors"},
+        Breakage{"player's indicator without flag",
+                 [](Json& s) { component(s, "gate/lane 1", "moaterialcolors").erase("flagAnim"); }, "gate",
+                 "no flagAnim"},
+        Breakage{"obstacle without its mesh", [](Json& s) { dropComponent(s, "gate", "MeshRenderer"); }, "gate",
+                 "no MeshRenderer"},
+        Breakage{"board outside an obstacle",
+                 [](Json& s) {
+                     Json board = object(s, "gate/board 1");
+                     object(s, "gate")["children"].erase(4);
+                     s["objects"].push_back(board);
+                 },
+                 "board 1", "not inside an obstacle"},
+        Breakage{"stunt on the board layer", [](Json& s) { object(s, "gate/stunt")["layer"] = 0; }, "gate/stunt",
+                 "layer 0"},
+        Breakage{"stunt on the solved layer", [](Json& s) { object(s, "gate/stunt")["layer"] = 13; }, "gate/stunt",
+                 "layer 13"},
+        Breakage{"coin on the board layer", [](Json& s) { object(s, "coin")["layer"] = 0; }, "coin", "layer 0"},
+        Breakage{"tag with a capital", [](Json& s) { object(s, "gate/stunt")["tag"] = "Highjump"; }, "gate/stunt",
+                 "unknown tag \"Highjump\""},
+        Breakage{"untagged volume", [](Json& s) { object(s, "coin").erase("tag"); }, "coin", "unknown tag \"Untagged\""},
+        Breakage{"finish without counter", [](Json& s) { dropComponent(s, "finish", "ending"); }, "finish",
+                 "no ending"},
+        Breakage{"no race manager", [](Json& s) { dropObject(s, "GameManager"); }, "GameManager", "missing"},
+        Breakage{"no wrong marker",
+                 [](Json& s) { component(s, "GameManager", "GameManager")["namelist"][3] = nullptr; }, "GameManager",
+                 "namelist[3]"},
+        Breakage{"no coin effect", [](Json& s) { component(s, "GameManager", "GameManager").erase("coinEffect"); },
+                 "GameManager", "coinEffect"},
+        Breakage{"too few opponent models",
+                 [](Json& s) { component(s, "GameManager", "GameManager")["aIPrefabs"].erase(0); }, "GameManager",
+                 "aIPrefabs lists 2 models"}),
+    [](const ::testing::TestParamInfo<Breakage>& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+TEST(LevelCheck, BallLevelBoardsNeedNoIndicators) {
+    Json scene = readScene(kClean);
+    component(scene, "GameManager", "GameManager")["ballMethod"] = true;
+    Json& gate = object(scene, "gate")["children"];
+    gate.erase(gate.begin(), gate.begin() + 3);   // only the boards and the stunt stay
+    EXPECT_TRUE(check(scene).empty());
+}
+
+TEST(LevelCheck, TheObstacleIsReportedOnceForAllItsBoards) {
+    Json scene = readScene(kClean);
+    dropComponent(scene, "gate", "MeshRenderer");
+    dropComponent(scene, "gate/board 0", "respawndistanceScrpt");
+    dropComponent(scene, "gate/board 2", "respawndistanceScrpt");
+    const auto faults = check(scene);
+    ASSERT_EQ(faults.size(), 3u);
+    EXPECT_EQ(faults[0].object, "gate/board 0");
+    EXPECT_EQ(faults[1].object, "gate");
+    EXPECT_EQ(faults[2].object, "gate/board 2");
+}
+
+TEST(LevelCheck, ALoaderSceneOnlyHasToLoad) {
+    EXPECT_TRUE(checkLevel(kFixtures + "/loader.json", kFixtures).empty());
+}
+
+TEST(LevelCheck, AFileThatDoesNotLoadThrows) {
+    EXPECT_THROW(checkLevel(kFixtures + "/unloadable.json", kFixtures), std::exception);
+    EXPECT_THROW(checkLevel(kFixtures + "/no such file.json", kFixtures), std::exception);
+}
+
+struct CheckRun {
+    int code;
+    std::string out, err;
+};
+
+CheckRun runCheck(const std::vector<std::string>& files) {
+    std::ostringstream out, err;
+    const int code = runLevelCheck(files, kFixtures, out, err);
+    return {code, out.str(), err.str()};
+}
+
+TEST(LevelCheckCommand, ExitsZeroAndSaysNothingWhenClean) {
+    const CheckRun r = runCheck({kClean, kFixtures + "/loader.json"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(LevelCheckCommand, WritesOneLinePerFaultWithFileAndObject) {
+    const std::string broken = kFixtures + "/broken.json";
+    const CheckRun r = runCheck({kClean, broken});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out,
+              broken + ": end: missing: no active object of this name (the finish point just behind the finish line)\n" +
+                  broken + ": bar: trigger volume with unknown tag \"Roll\" (neither a sign shape nor an obstacle tag)\n" +
+                  broken + ": tunnel: obstacle volume \"roll\" is on layer 0, where the opponents take it for a sign board"
+                           " (use layer 8)\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(LevelCheckCommand, AFileThatDoesNotLoadExitsTwoAndTheOthersAreStillChecked) {
+    const std::string unloadable = kFixtures + "/unloadable.json";
+    const CheckRun r = runCheck({unloadable, kFixtures + "/broken.json"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.rfind(unloadable + ": does not load: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("no such gate"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("tunnel"), std::string::npos);
+}
+
+} // namespace
+} // namespace glyph::test
