@@ -242,30 +242,27 @@ private:
 
 int runWindow(const RunOptions& options, const WindowRun& run) {
     try {
-        GameSession session(options);
-        std::optional<Window> window;
-        try {
-            WindowOptions w;
-            w.fullscreen = run.fullscreen;
-            window.emplace(w);
-        } catch (const std::exception& e) {
-            std::cerr << "glyphrun: " << e.what() << "\n";
-            return 1;
-        }
-        const bool bounded = options.seconds >= 0 || options.frames >= 0 || !run.screenshots.empty();
-        if (invisibleDriver() && !bounded) {
-            std::cerr << "glyphrun: no display to show the window on (run with --headless, or take --screenshot pictures)\n";
-            return 1;
-        }
-        Loop loop(options, run, session, *window);
-        loop.run();
-        if (options.dump) std::cout << session.dump().dump(2) << "\n";
-        std::cout.flush();
-        return 0;
-    } catch (const StartError& e) {
-        std::fflush(stdout);
-        std::cerr << "glyphrun: " << e.message << "\n";
-        return 2;
+        return runProgram([&] {
+            GameSession session(options);
+            std::optional<Window> window;
+            try {
+                WindowOptions w;
+                w.fullscreen = run.fullscreen;
+                window.emplace(w);
+            } catch (const std::exception& e) {
+                std::cerr << "glyphrun: " << e.what() << "\n";
+                return 1;
+            }
+            const bool bounded = options.seconds >= 0 || options.frames >= 0 || !run.screenshots.empty();
+            if (invisibleDriver() && !bounded) {
+                std::cerr << "glyphrun: no display to show the window on (run with --headless, or take --screenshot pictures)\n";
+                return 1;
+            }
+            Loop loop(options, run, session, *window);
+            loop.run();
+            endRun(session, options);
+            return 0;
+        });
     } catch (const std::exception& e) {
         std::cerr << "glyphrun: " << e.what() << "\n";
         return 1;

@@ -382,26 +382,21 @@ int runDemoRace(RunOptions options) {
     options.headless = true;
     options.autoplay = true;
     const double limit = options.seconds >= 0 ? options.seconds : kDemoLimit;
-    try {
+    return runProgram([&] {
         GameSession session(options);
         const double dt = 1.0 / options.fps;
         const long frames = options.frames >= 0 ? options.frames : std::lround(limit * options.fps);
         const Autoplay& bot = *session.autoplay();
         for (long f = 0; f < frames && bot.races().empty(); ++f) session.frame(dt);
-        if (options.dump) std::cout << session.dump().dump(2) << "\n";
+        endRun(session, options);
         if (bot.races().empty()) {
-            std::cout.flush();
             std::cerr << "glyphrun: the demo race did not end within " << session.realTime() << " s\n";
             return 1;
         }
         std::cout << "Winner: " << bot.races().front().winner << "\n";
         std::cout.flush();
         return 0;
-    } catch (const StartError& e) {
-        std::fflush(stdout);
-        std::cerr << "glyphrun: " << e.message << "\n";
-        return 2;
-    }
+    });
 }
 
 }  // namespace glyph

@@ -114,6 +114,7 @@ private:
         }
         ballLevel_ = gm->ballMethod;
         const GameObject& at = gm->gameObject();
+        checkCreatedBeforeOpponents(at);
         auto need = [&](const Ref<GameObject>& ref, const std::string& field, const char* what) {
             if (!ref) fault(at, "GameManager." + field + " is empty (" + what + ")");
         };
@@ -133,6 +134,17 @@ private:
         // The player's character is taken out of the opponents' list first; each opponent then
         // takes one more, and the draw never reaches the last of two or more.
         checkModels(at, gm->aIPrefabs, "aIPrefabs", 3);
+    }
+
+    // Objects are created in file order, and each opponent takes its model from the race
+    // manager as it is created: an opponent created first finds no race manager.
+    void checkCreatedBeforeOpponents(const GameObject& manager) {
+        for (GameObject* o : objects_) {
+            if (o == &manager) return;
+            if (o->getComponent<game::AI>())
+                fault(manager, "comes after the opponent " + inQuotes(o->path()) +
+                                   " in the file; it must come first (each opponent picks its model from it as it is created)");
+        }
     }
 
     void checkModels(const GameObject& at, const std::vector<Ref<GameObject>>& models, const std::string& field,

@@ -1,6 +1,8 @@
 #include "backend/session/session.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 
 #include "engine/core/assets.h"
@@ -138,6 +140,21 @@ void GameSession::reportWatches() {
         lastWatch_[i] = v;
         Log::write("watch " + watches_[i].text + " = " + v);
     }
+}
+
+int runProgram(const std::function<int()>& run) {
+    try {
+        return run();
+    } catch (const StartError& e) {
+        std::fflush(stdout);
+        std::cerr << "glyphrun: " << e.message << "\n";
+        return 2;
+    }
+}
+
+void endRun(const GameSession& session, const RunOptions& options) {
+    if (options.dump) std::cout << session.dump().dump(2) << "\n";
+    std::cout.flush();
 }
 
 Json GameSession::dump() const {

@@ -2,6 +2,7 @@
 // One running game: the world, the build list, the preference store and the tools the command
 // line asks for (watches, sets, the input script). The headless runner and the window both drive
 // it one frame at a time.
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,12 @@ struct StartError : std::runtime_error {
 };
 
 std::string defaultAssetsDir();
+
+class GameSession;
+// Runs one program run: a StartError becomes one line on stderr and exit code 2.
+int runProgram(const std::function<int()>& run);
+// The end of a run: the --dump document when asked, and the log flushed.
+void endRun(const GameSession& session, const RunOptions& options);
 
 class GameSession {
 public:

@@ -6,7 +6,7 @@
 //
 // The trigger-entry handler (the reaction table) and the stunt methods live in
 // game/obstacles/opponent_reactions.cpp; the special sequences of stones, shark, eagle and drops
-// in game/obstacles/opponent_specials.cpp.
+// in game/obstacles/opponent_stunt_sequences.cpp.
 #include <string>
 #include <vector>
 
@@ -104,7 +104,7 @@ private:
     bool runSpecial(const std::string& tag, Collider& other);
     void reachFinish();
 
-    // Special sequences, one per volume tag (game/obstacles/opponent_specials.cpp).
+    // Special sequences, one per volume tag (game/obstacles/opponent_stunt_sequences.cpp).
     void stoneStartReaction(Collider& other);   // "stonestart"
     void stoneEndReaction(Collider& other);     // "stoneend"
     void dieReaction(Collider& other);          // "die"

@@ -7,7 +7,7 @@
 // The methods live in several files: game/race/running.cpp (life outside obstacles),
 // game/race/sign_check.cpp (detection, checking, prefect1), game/obstacles/player_reactions.cpp
 // (trigger entry, stunt table, coins), game/obstacles/finish_line.cpp (the finish) and
-// game/obstacles/player_special_stunts.cpp (stones, boat, shark, eagle, drops).
+// game/obstacles/player_stunt_sequences.cpp (stones, boat, shark, eagle, drops).
 //
 // Fields are public: the opponents, the front end, the shop, the zipline and the tutorial read
 // and write several of them.
@@ -129,7 +129,7 @@ public:
     // --- the finish (finish_line.cpp) ----------------------------------------------------
     void reachFinish();
 
-    // --- special sequences (player_special_stunts.cpp) -----------------------------------
+    // --- special sequences (player_stunt_sequences.cpp) -----------------------------------
     // One reaction per volume tag, run by the trigger-entry dispatch.
     void stoneStartReaction(Collider& other);   // "stonestart"
     void stoneEndReaction(Collider& other);     // "stoneend"

@@ -159,6 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "namelist[3]"},
         Breakage{"no coin effect", [](Json& s) { component(s, "GameManager", "GameManager").erase("coinEffect"); },
                  "GameManager", "coinEffect"},
+        Breakage{"race manager after an opponent",
+                 [](Json& s) {
+                     Json& objects = s["objects"];
+                     std::swap(objects[0], objects[3]);   // "aj (1)" now comes first
+                 },
+                 "GameManager", "comes after the opponent \"aj (1)\""},
         Breakage{"too few opponent models",
                  [](Json& s) { component(s, "GameManager", "GameManager")["aIPrefabs"].erase(0); }, "GameManager",
                  "aIPrefabs lists 2 models"}),

@@ -1,6 +1,8 @@
 // The headless runner: input scripts, watches, sets, dumps and exit codes.
 #include <gtest/gtest.h>
 
+#include "program_helpers.h"
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -131,22 +133,6 @@ TEST(Session, BadStartsAreStartErrors) {
     EXPECT_NE(refused(o).find("build index"), std::string::npos);
 }
 
-// The real program, as level designers and bug reports run it.
-struct ProgramRun {
-    int code;
-    std::string out;
-};
-
-ProgramRun glyphrun(const std::string& args) {
-    const std::string cmd = std::string(GLYPH_BINARY_DIR) + "/app/glyphrun " + args + " 2>&1";
-    ProgramRun r{0, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 TEST(Program, WatchesTheTimeScaleInTheLogFormat) {
     const ProgramRun r = glyphrun("--headless --scene 0 --seconds 1 --watch time.scale --prefs :memory:");

@@ -3,6 +3,8 @@
 // level; the bot's drawings themselves; its rubbing; and the demo race of scripts/play.
 #include <gtest/gtest.h>
 
+#include "program_helpers.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -404,22 +406,6 @@ TEST(BotRubbing, KeepsTheRunnerFastAcrossAStretch) {
 
 // --------------------------------------------------------------------------------------------
 // The program: the demo race of scripts/play, and the bot playing levels in a row.
-
-struct ProgramRun {
-    int code;
-    std::string out;
-};
-
-ProgramRun glyphrun(const std::string& args) {
-    const std::string cmd = std::string(GLYPH_BINARY_DIR) + "/app/glyphrun " + args + " 2>&1";
-    ProgramRun r{0, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 std::string lastLine(const std::string& out) {
     const size_t end = out.find_last_not_of('\n');
