@@ -221,28 +221,30 @@ GameObject& SceneLoader::loadTemplate(World& world, const std::string& name) {
     if (GameObject* t = world.templateRoot(name)) return *t;
     const std::string path = assets_ + "/templates/" + name + ".json";
     const Json doc = readJsonFile(path);
-    // The root is built inside a scope so that its references are relative to it.
-    GameObject* root = nullptr;
-    {
-        Builder probe(world, *this, path);
-        const FieldContext cx{path, "", nullptr};
-        if (!doc.is_object()) cx.fail("a template: one object description");
-        if (doc.contains("template")) {
-            root = &probe.object(doc, cx, nullptr);   // a template made from another one
-        } else {
-            if (!doc.contains("name") || !doc["name"].is_string()) cx.at("name").fail("the template root's name");
-            root = &world.createDetached(doc["name"].get<std::string>());
-            Builder b(world, *this, path, root);
-            b.apply(*root, doc, cx);
-            if (doc.contains("children")) {
-                const Json& ch = doc["children"];
-                if (!ch.is_array()) cx.at("children").fail("a list of objects");
-                for (size_t i = 0; i < ch.size(); ++i) b.object(ch[i], cx.at("children").at(i), root);
-            }
-            if (doc.contains("overrides")) b.overrides(*root, doc["overrides"], cx.at("overrides"));
-            b.finish();
-        }
+    const FieldContext cx{path, "", nullptr};
+    if (!doc.is_object()) cx.fail("a template: one object description");
+    for (auto& [k, v] : doc.items())
+        if (!knownObjectKey(k)) cx.at(k).fail("a known key (name, tag, layer, active, keep, position, rotation, scale, place, components, children, template, overrides)");
+    // The root is built inside a scope so that its references are relative to it. A template
+    // made from another one starts as a copy of that one; this file's keys then change the copy.
+    GameObject* root;
+    if (doc.contains("template")) {
+        if (!doc["template"].is_string()) cx.at("template").fail("a template name");
+        Builder outer(world, *this, path);
+        root = &world.copyDetached(outer.loadTemplate(doc["template"].get<std::string>(), cx.at("template")));
+    } else {
+        if (!doc.contains("name") || !doc["name"].is_string()) cx.at("name").fail("the template root's name");
+        root = &world.createDetached(doc["name"].get<std::string>());
     }
+    Builder b(world, *this, path, root);
+    b.apply(*root, doc, cx);
+    if (doc.contains("children")) {
+        const Json& ch = doc["children"];
+        if (!ch.is_array()) cx.at("children").fail("a list of objects");
+        for (size_t i = 0; i < ch.size(); ++i) b.object(ch[i], cx.at("children").at(i), root);
+    }
+    if (doc.contains("overrides")) b.overrides(*root, doc["overrides"], cx.at("overrides"));
+    b.finish();
     world.addTemplate(name, *root);
     return *root;
 }

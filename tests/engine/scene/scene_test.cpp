@@ -81,6 +81,27 @@ TEST(SceneFiles, BuildObjectsComponentsForwardReferencesAndTemplateInstances) {
     EXPECT_EQ(world.find("holder")->getComponent<Probe>()->target.get(), tmpl);
 }
 
+TEST(SceneFiles, ATemplateMadeFromAnotherKeepsItsOwnReferencesAndKeys) {
+    Assets a;
+    a.write("templates/effects/burst.json", kTemplate);
+    // A bigger burst: the base copied, then its own component pointing at its own new child.
+    a.write("templates/effects/big.json", R"({
+      "template": "effects/burst", "name": "big burst", "tag": "fx",
+      "components": [ { "type": "Probe", "label": "big", "target": "glow" } ],
+      "children": [ { "name": "glow" } ]
+    })");
+    a.write("scenes/level.json", R"({ "objects": [ { "template": "effects/big" } ] })");
+    World world;
+    SceneLoader loader(a.dir());
+    world.adopt(loader.buildFile(world, a.path("scenes/level.json")));
+    GameObject* big = world.find("big burst");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->tag, "fx");
+    EXPECT_EQ(big->getComponent<Probe>()->label, "big");
+    EXPECT_EQ(big->getComponent<Probe>()->target.get(), big->find("glow"));
+    EXPECT_EQ(big->find("spark")->getComponent<Probe>()->target.get(), big) << "the base's own references follow the copy";
+}
+
 struct BadFile {
     const char* name;
     const char* text;
