@@ -12,6 +12,7 @@
 #include <stb/stb_image.h>
 
 #include "backend/sdl/renderer.h"
+#include "gl_stage.h"
 #include "backend/sdl/virtual_display.h"
 #include "backend/sdl/window.h"
 
@@ -23,38 +24,23 @@ const glm::vec4 red(0.9f, 0.15f, 0.12f, 1.0f), green(0.35f, 0.75f, 0.3f, 1.0f);
 class RenderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        display_ = new VirtualDisplay;
-        if (!display_->ready()) return;
-        try {
-            window_ = new Window;
-            SDL_PumpEvents();
-            meshes_ = new MeshLibrary;
-            pictures_ = new PictureLibrary;
-            renderer_ = new Renderer(*meshes_, *pictures_);
-        } catch (const std::exception& e) {
-            problem_ = e.what();
-        }
+        stage_ = GlStage::open();
+        window_ = stage_->window.get();
+        meshes_ = stage_->meshes.get();
+        pictures_ = stage_->pictures.get();
+        renderer_ = stage_->renderer.get();
     }
     static void TearDownTestSuite() {
-        delete renderer_;
-        delete pictures_;
-        delete meshes_;
-        delete window_;
-        delete display_;
         renderer_ = nullptr;
         window_ = nullptr;
+        stage_.reset();
     }
     void SetUp() override {
-        if (!display_->ready()) GTEST_SKIP() << "no X server: " << display_->problem();
-        ASSERT_TRUE(renderer_) << problem_;
+        if (!stage_->display->ready()) GTEST_SKIP() << "no X server: " << stage_->display->problem();
+        ASSERT_TRUE(stage_->ready()) << stage_->problem;
     }
 
-    Picture render(const RenderList& list) {
-        renderer_->draw(list, window_->drawableSize());
-        Picture shot = captureFrame(window_->drawableSize());
-        window_->present();
-        return shot;
-    }
+    Picture render(const RenderList& list) { return stage_->shoot(list); }
 
     // A camera at `from` looking at `to`; screen x follows +x when looking along +z.
     static CameraView lookAt(glm::vec3 from, glm::vec3 to) {
@@ -64,34 +50,22 @@ protected:
         return camera;
     }
 
-    // Where a world point lands, in window pixels from the bottom-left, worked out from the
-    // camera's axes (not from the renderer's matrices).
     glm::ivec2 project(const CameraView& camera, glm::vec3 point) const {
-        glm::vec3 d = point - camera.position;
-        glm::vec3 right = camera.rotation * glm::vec3(1, 0, 0), up = camera.rotation * glm::vec3(0, 1, 0),
-                  forward = camera.rotation * glm::vec3(0, 0, 1);
-        glm::ivec2 size = window_->drawableSize();
-        float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
-        float t = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
-        float z = glm::dot(d, forward);
-        glm::vec2 ndc(glm::dot(d, right) / (z * t * aspect), glm::dot(d, up) / (z * t));
-        return glm::ivec2((ndc * 0.5f + 0.5f) * glm::vec2(size));
+        return projectToWindow(camera, point, window_->drawableSize());
     }
 
-    static VirtualDisplay* display_;
+    static std::unique_ptr<GlStage> stage_;
     static Window* window_;
     static MeshLibrary* meshes_;
     static PictureLibrary* pictures_;
     static Renderer* renderer_;
-    static std::string problem_;
 };
 
-VirtualDisplay* RenderTest::display_ = nullptr;
+std::unique_ptr<GlStage> RenderTest::stage_;
 Window* RenderTest::window_ = nullptr;
 MeshLibrary* RenderTest::meshes_ = nullptr;
 PictureLibrary* RenderTest::pictures_ = nullptr;
 Renderer* RenderTest::renderer_ = nullptr;
-std::string RenderTest::problem_;
 
 glm::vec3 rgb(const Picture& p, glm::ivec2 at) {
     return glm::vec3(p.pixel(at.x, at.y));

@@ -18,6 +18,7 @@
 #include "backend/sdl/window.h"
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
+#include "gl_stage.h"
 #include "window_fixture.h"
 
 namespace glyph::sdl {
@@ -26,82 +27,43 @@ namespace {
 class WindowSceneTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        display_ = new VirtualDisplay;
-        if (!display_->ready()) return;
-        try {
-            window_ = new Window;
-            SDL_PumpEvents();
-            meshes_ = new MeshLibrary;
-            pictures_ = new PictureLibrary;
-            adapter_ = new SceneAdapter(*meshes_, *pictures_);
-            renderer_ = new Renderer(*meshes_, *pictures_);
-        } catch (const std::exception& e) {
-            problem_ = e.what();
-        }
+        stage_ = GlStage::open();
+        if (stage_->ready()) adapter_ = std::make_unique<SceneAdapter>(*stage_->meshes, *stage_->pictures);
     }
     static void TearDownTestSuite() {
-        delete renderer_;
-        delete adapter_;
-        delete pictures_;
-        delete meshes_;
-        delete window_;
-        delete display_;
-        renderer_ = nullptr;
-        adapter_ = nullptr;
-        window_ = nullptr;
+        adapter_.reset();
+        stage_.reset();
     }
     void SetUp() override {
-        if (!display_->ready()) GTEST_SKIP() << "no X server: " << display_->problem();
-        ASSERT_TRUE(renderer_) << problem_;
+        if (!stage_->display->ready()) GTEST_SKIP() << "no X server: " << stage_->display->problem();
+        ASSERT_TRUE(stage_->ready()) << stage_->problem;
         session_ = test::openFixture();
     }
 
     Picture shoot(const UiFeedback& feedback = {}) {
         adapter_->fill(session_->world(), list_, feedback);
-        renderer_->draw(list_, window_->drawableSize());
-        Picture shot = captureFrame(window_->drawableSize());
-        window_->present();
-        return shot;
+        return stage_->shoot(list_);
     }
 
-    // Where a world point lands, in window pixels from the bottom-left, from the camera's axes.
     glm::ivec2 project(glm::vec3 point) const {
-        const CameraView& camera = list_.camera;
-        const glm::vec3 d = point - camera.position;
-        const glm::vec3 right = camera.rotation * glm::vec3(1, 0, 0), up = camera.rotation * glm::vec3(0, 1, 0),
-                        forward = camera.rotation * glm::vec3(0, 0, 1);
-        const glm::vec2 size(window_->drawableSize());
-        const float t = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
-        const float z = glm::dot(d, forward);
-        const glm::vec2 ndc(glm::dot(d, right) / (z * t * size.x / size.y), glm::dot(d, up) / (z * t));
-        return glm::ivec2((ndc * 0.5f + 0.5f) * size);
+        return projectToWindow(list_.camera, point, stage_->window->drawableSize());
     }
 
     // An element's rectangle in window pixels.
     glm::vec4 onWindow(const std::string& path) const {
-        const glm::vec2 scale = glm::vec2(window_->drawableSize()) / glm::vec2(1080.0f, 1920.0f);
+        const glm::vec2 scale = glm::vec2(stage_->window->drawableSize()) / glm::vec2(1080.0f, 1920.0f);
         const glm::vec4 b = test::screenBounds(*session_, path);
         return {b.x * scale.x, b.y * scale.y, b.z * scale.x, b.w * scale.y};
     }
 
-    static VirtualDisplay* display_;
-    static Window* window_;
-    static MeshLibrary* meshes_;
-    static PictureLibrary* pictures_;
-    static SceneAdapter* adapter_;
-    static Renderer* renderer_;
-    static std::string problem_;
+    static std::unique_ptr<GlStage> stage_;
+    static std::unique_ptr<SceneAdapter> adapter_;
     std::unique_ptr<GameSession> session_;
     RenderList list_;
 };
 
-VirtualDisplay* WindowSceneTest::display_ = nullptr;
-Window* WindowSceneTest::window_ = nullptr;
-MeshLibrary* WindowSceneTest::meshes_ = nullptr;
-PictureLibrary* WindowSceneTest::pictures_ = nullptr;
-SceneAdapter* WindowSceneTest::adapter_ = nullptr;
-Renderer* WindowSceneTest::renderer_ = nullptr;
-std::string WindowSceneTest::problem_;
+std::unique_ptr<GlStage> WindowSceneTest::stage_;
+std::unique_ptr<SceneAdapter> WindowSceneTest::adapter_;
 
 glm::vec3 rgb(const Picture& p, glm::ivec2 at) { return glm::vec3(p.pixel(at.x, at.y)); }
 
@@ -117,8 +79,8 @@ std::string shotPath(const char* name) { return ::testing::TempDir() + "glyph_wi
 TEST_F(WindowSceneTest, TheFixtureSceneLooksAsBuilt) {
     const Picture shot = shoot();
     ASSERT_TRUE(savePng(shot, shotPath("scene")));
-    EXPECT_TRUE(renderer_->lastFrame().missingMeshes.empty());
-    EXPECT_TRUE(renderer_->lastFrame().missingPictures.empty());
+    EXPECT_TRUE(stage_->renderer->lastFrame().missingMeshes.empty());
+    EXPECT_TRUE(stage_->renderer->lastFrame().missingPictures.empty());
 
     std::set<std::uint32_t> colours;
     for (std::size_t i = 0; i < shot.rgba.size(); i += 4)
@@ -183,7 +145,7 @@ TEST_F(WindowSceneTest, TextAndTheButtonShowOnTheUi) {
 TEST_F(WindowSceneTest, TheTrailCameraDrawsOverTheWorld) {
     const Picture shot = shoot();
     // The trail runs through the middle of the trail camera's view, so through the window's.
-    const glm::ivec2 middle = window_->drawableSize() / 2;
+    const glm::ivec2 middle = stage_->window->drawableSize() / 2;
     EXPECT_GT(glm::min(rgb(shot, middle).r, rgb(shot, middle).b), 0.95f);
     session_->world().findPath("trail")->setActive(false);
     const Picture without = shoot();
