@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <pwd.h>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace glyph {
@@ -150,19 +152,32 @@ sqlite3* connect(const std::string& path) {
     return db;
 }
 
-// Returns the error message, empty on success.
-std::string execute(sqlite3* db, const char* sql) {
+// Returns the error message, empty on success; `rc` is the result code of the last step.
+std::string execute(sqlite3* db, const char* sql, int& rc) {
     Statement statement(db, sql);
-    int rc;
     while ((rc = statement.step()) == SQLITE_ROW) {
     }
     return rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(db));
 }
 
+// Like execute, but a busy store is waited for. Switching to WAL and creating the table can meet
+// another copy of the game doing the same to a new file; SQLite then reports "locked" at once,
+// without its busy handler, to avoid a deadlock, so the wait is ours.
+std::string executeWaiting(sqlite3* db, const char* sql) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        int rc = SQLITE_OK;
+        std::string error = execute(db, sql, rc);
+        if (error.empty() || !isBusy(rc) || std::chrono::steady_clock::now() >= deadline)
+            return error;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // WAL with a full sync at each commit: a committed write is on disk before the call returns.
 void prepareTable(sqlite3* db, const std::string& path, const PrefsStore::LogFn& log) {
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kCreateTable}) {
-        std::string error = execute(db, sql);
+        std::string error = executeWaiting(db, sql);
         if (!error.empty()) log("prefs: could not set up " + path + " (" + sql + "): " + error);
     }
 }
