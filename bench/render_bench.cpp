@@ -117,18 +117,18 @@ RenderList levelList() {
 
     // HUD: score, progress, positions, buttons; 30 items in all.
     auto& ui = list.ui.items;
-    ui.push_back(UiRect{{40, 1760, 1000, 120}, glm::vec4(0.1f, 0.12f, 0.25f, 0.55f), "", 60});
+    ui.push_back(UiPanel{{40, 1760, 1000, 120}, glm::vec4(0.1f, 0.12f, 0.25f, 0.55f), "", 60});
     ui.push_back(UiText{"Level 3", {80, 1770, 400, 100}, 64, glm::vec4(1.0f), TextAlign::Left, true});
     ui.push_back(UiText{"1st", {600, 1770, 400, 100}, 72, glm::vec4(1.0f, 0.85f, 0.3f, 1), TextAlign::Right, true});
-    ui.push_back(UiRect{{140, 1690, 800, 28}, glm::vec4(1, 1, 1, 0.5f), "", 14});
-    ui.push_back(UiRect{{140, 1690, 420, 28}, glm::vec4(0.3f, 0.85f, 0.45f, 1), "", 14});
-    for (int i = 0; i < 3; ++i) ui.push_back(UiRect{{140.0f + 200.0f * static_cast<float>(i), 1676, 56, 56}, runnerColours[i], "", 28});
+    ui.push_back(UiPanel{{140, 1690, 800, 28}, glm::vec4(1, 1, 1, 0.5f), "", 14});
+    ui.push_back(UiPanel{{140, 1690, 420, 28}, glm::vec4(0.3f, 0.85f, 0.45f, 1), "", 14});
+    for (int i = 0; i < 3; ++i) ui.push_back(UiPanel{{140.0f + 200.0f * static_cast<float>(i), 1676, 56, 56}, runnerColours[i], "", 28});
     for (int i = 0; i < 10; ++i) {
         float x = 60.0f + 96.0f * static_cast<float>(i);
-        ui.push_back(UiRect{{x, 60, 84, 84}, glm::vec4(1, 1, 1, 0.85f), "sign" + std::to_string(i % 4), 18});
+        ui.push_back(UiPanel{{x, 60, 84, 84}, glm::vec4(1, 1, 1, 0.85f), "sign" + std::to_string(i % 4), 18});
         ui.push_back(UiText{std::to_string(i + 1), {x, 150, 84, 40}, 32, glm::vec4(0.1f, 0.1f, 0.2f, 1), TextAlign::Centre});
     }
-    ui.push_back(UiRect{{340, 240, 400, 130}, glm::vec4(1.0f, 0.55f, 0.15f, 1), "", 65});
+    ui.push_back(UiPanel{{340, 240, 400, 130}, glm::vec4(1.0f, 0.55f, 0.15f, 1), "", 65});
     ui.push_back(UiText{"Draw \u2192", {340, 240, 400, 130}, 64, glm::vec4(1.0f), TextAlign::Centre, true});
     ui.push_back(UiText{"Draw the shape on the sign ahead to clear it!", {140, 420, 800, 160}, 44, glm::vec4(0.1f, 0.15f, 0.3f, 1),
                         TextAlign::Centre, false, true});

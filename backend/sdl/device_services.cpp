@@ -125,17 +125,17 @@ void DesktopAdverts::draw(UiLayer& ui) const {
     const double left = openedAt_ < 0 ? 1.0 : std::clamp(1.0 - (now_ - openedAt_) / kShownSeconds, 0.0, 1.0);
 
     auto& items = ui.items;
-    items.push_back(UiRect{{0, 0, ui.width, ui.height}, {0.03f, 0.05f, 0.14f, 0.9f}});
-    items.push_back(UiRect{at.rect(110, 560, 860, 820), glm::vec4(1.0f), "", 60 * scale});
+    items.push_back(UiPanel{{0, 0, ui.width, ui.height}, {0.03f, 0.05f, 0.14f, 0.9f}});
+    items.push_back(UiPanel{at.rect(110, 560, 860, 820), glm::vec4(1.0f), "", 60 * scale});
     items.push_back(UiText{"TRY THIS NEXT", at.rect(110, 1260, 860, 90), 56 * scale, orange, TextAlign::Centre, true});
-    items.push_back(UiRect{at.rect(390, 950, 300, 300), green, "", 150 * scale});
+    items.push_back(UiPanel{at.rect(390, 950, 300, 300), green, "", 150 * scale});
     items.push_back(UiText{badge_, at.rect(390, 950, 300, 300), 150 * scale,
                            glm::vec4(1.0f), TextAlign::Centre, true});
     items.push_back(UiText{headline_, at.rect(110, 810, 860, 120), 96 * scale, ink, TextAlign::Centre, true});
     items.push_back(UiText{detail_, at.rect(170, 670, 740, 130), 44 * scale, {0.35f, 0.38f, 0.45f, 1.0f}, TextAlign::Centre,
                            false, true});
-    items.push_back(UiRect{at.rect(260, 610, 560, 18), {0.86f, 0.88f, 0.92f, 1.0f}, "", 9 * scale});
-    items.push_back(UiRect{at.rect(260, 610, 560 * static_cast<float>(left), 18), orange, "", 9 * scale});
+    items.push_back(UiPanel{at.rect(260, 610, 560, 18), {0.86f, 0.88f, 0.92f, 1.0f}, "", 9 * scale});
+    items.push_back(UiPanel{at.rect(260, 610, 560 * static_cast<float>(left), 18), orange, "", 9 * scale});
     items.push_back(UiText{"Tap to close", at.rect(110, 430, 860, 90), 50 * scale, {1, 1, 1, 0.85f}, TextAlign::Centre, true});
 }
 

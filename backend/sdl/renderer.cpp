@@ -466,7 +466,7 @@ void Renderer::Impl::buildUi(const RenderList& list) {
     uiDraws.clear();
     for (const UiItem& item : list.ui.items) {
         std::size_t first = uiVertices.size() / 4;
-        if (const auto* r = std::get_if<UiRect>(&item)) {
+        if (const auto* r = std::get_if<UiPanel>(&item)) {
             const PixelRect& a = r->rect;
             if (a.width <= 0.0f || a.height <= 0.0f) continue;
             pushQuad(uiVertices, UiVertex{{a.x, a.y}, {0, 0}, {0, 0}}, UiVertex{{a.x, a.y + a.height}, {0, 1}, {0, a.height}},

@@ -263,13 +263,6 @@ void addParticles(World& world, const Overlays& overlays, RenderList& list) {
     }
 }
 
-UiItem toItem(const UiPiece& p) {
-    const PixelRect rect{p.min.x, p.min.y, p.size.x, p.size.y};
-    if (p.kind == UiPiece::Box) return glyph::UiRect{rect, p.color, p.picture, p.cornerRadius};
-    const TextAlign align = p.align == UiPiece::Left ? TextAlign::Left : p.align == UiPiece::Right ? TextAlign::Right : TextAlign::Centre;
-    return UiText{p.text, rect, p.fontSize, p.color, align, p.bold, p.wrap};
-}
-
 } // namespace
 
 SceneAdapter::SceneAdapter(MeshLibrary& meshes, PictureLibrary& pictures) : meshes_(meshes), pictures_(pictures) {}
@@ -315,12 +308,9 @@ void SceneAdapter::fillUi(World& world, RenderList& list, const UiFeedback& feed
     const Screen size = screen ? *screen : Screen{};
     list.ui.width = static_cast<float>(size.width);
     list.ui.height = static_cast<float>(size.height);
-    pieces_.clear();
-    collectUi(world, {size.width, size.height}, feedback, pieces_);
-    for (const UiPiece& piece : pieces_) {
-        drawSignPicture(piece.picture);
-        list.ui.items.push_back(toItem(piece));
-    }
+    collectUi(world, {size.width, size.height}, feedback, list.ui.items);
+    for (const UiItem& item : list.ui.items)
+        if (const auto* panel = std::get_if<UiPanel>(&item)) drawSignPicture(panel->picture);
 }
 
 void SceneAdapter::fill(World& world, RenderList& list, const UiFeedback& feedback) {

@@ -68,7 +68,6 @@ private:
     MeshLibrary& meshes_;
     PictureLibrary& pictures_;
     std::unordered_map<std::string, TrackKey> tracks_;
-    std::vector<UiPiece> pieces_;   // kept to reuse its memory
 };
 
 } // namespace glyph::sdl

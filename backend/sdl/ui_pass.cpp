@@ -11,43 +11,28 @@ namespace glyph::sdl {
 
 namespace {
 
-UiPiece::Align alignment(const std::string& name) {
-    if (name == "left") return UiPiece::Left;
-    if (name == "right") return UiPiece::Right;
-    return UiPiece::Centre;
+TextAlign alignment(const std::string& name) {
+    if (name == "left") return TextAlign::Left;
+    if (name == "right") return TextAlign::Right;
+    return TextAlign::Centre;
 }
 
 glm::vec4 shaded(const Color& c, float shade) { return {c.r * shade, c.g * shade, c.b * shade, c.a}; }
 
-UiPiece box(const UiRect& r, glm::vec4 color, std::string picture = {}, float radius = 0) {
-    UiPiece p;
-    p.kind = UiPiece::Box;
-    p.min = r.min;
-    p.size = r.size();
-    p.color = color;
-    p.picture = std::move(picture);
-    p.cornerRadius = radius;
-    return p;
+PixelRect pixels(const UiRect& r) { return {r.min.x, r.min.y, r.size().x, r.size().y}; }
+
+UiPanel box(const UiRect& r, glm::vec4 color, std::string picture = {}, float radius = 0) {
+    return UiPanel{pixels(r), color, std::move(picture), radius};
 }
 
-UiPiece label(const UiRect& r, std::string text, float size, glm::vec4 color, UiPiece::Align align, bool bold, bool wrap) {
-    UiPiece p;
-    p.kind = UiPiece::Label;
-    p.min = r.min;
-    p.size = r.size();
-    p.text = std::move(text);
-    p.fontSize = size;
-    p.color = color;
-    p.align = align;
-    p.bold = bold;
-    p.wrap = wrap;
-    return p;
+UiText label(const UiRect& r, std::string text, float size, glm::vec4 color, TextAlign align, bool bold, bool wrap) {
+    return UiText{std::move(text), pixels(r), size, color, align, bold, wrap};
 }
 
 struct Walk {
     const UiFeedback& feedback;
     ui::CanvasFit fit;
-    std::vector<UiPiece>& out;
+    std::vector<UiItem>& out;
 
     bool pressed(const GameObject& o) const {
         for (const Button* b : o.getComponents<Button>())
@@ -72,9 +57,9 @@ struct Walk {
         const float size = height * 0.5f;
         if (!f.text.empty() || editing) {
             const std::string shown = editing && feedback.caretOn ? f.text + kCaret : f.text;
-            out.push_back(label(inner, shown, size, shaded(Color{0.1f, 0.1f, 0.16f, 1}, shade), UiPiece::Left, false, false));
+            out.push_back(label(inner, shown, size, shaded(Color{0.1f, 0.1f, 0.16f, 1}, shade), TextAlign::Left, false, false));
         } else if (!f.placeholder.empty()) {
-            out.push_back(label(inner, f.placeholder, size, shaded(Color{0.45f, 0.47f, 0.52f, 0.9f}, shade), UiPiece::Left,
+            out.push_back(label(inner, f.placeholder, size, shaded(Color{0.45f, 0.47f, 0.52f, 0.9f}, shade), TextAlign::Left,
                                 false, false));
         }
     }
@@ -105,7 +90,7 @@ struct Walk {
 
 } // namespace
 
-void collectUi(World& world, glm::ivec2 screen, const UiFeedback& feedback, std::vector<UiPiece>& out) {
+void collectUi(World& world, glm::ivec2 screen, const UiFeedback& feedback, std::vector<UiItem>& out) {
     std::vector<Canvas*> canvases;
     for (Canvas* c : world.findObjectsOfType<Canvas>())
         if (c->enabled()) canvases.push_back(c);

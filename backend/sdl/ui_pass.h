@@ -1,8 +1,6 @@
 #pragma once
 // The UI half of the scene adapter: lays out every shown Canvas on the game's screen and lists
-// what to draw, in draw order. It lives apart from the render list because engine/ui/ui.h and
-// engine/render/render_list.h both name a UiRect and a TextAlign in namespace glyph, so no file
-// can include both; the pieces below carry the same information in neutral types.
+// what to draw, in draw order.
 //
 // Order: canvases with a lower sortOrder first (equal orders: creation order), each depth-first
 // with a parent drawn under its children; an inactive object hides its subtree and a nested
@@ -14,7 +12,8 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
-#include <glm/vec4.hpp>
+
+#include "engine/render/render_list.h"
 
 namespace glyph {
 class Button;
@@ -31,27 +30,11 @@ struct UiFeedback {
     bool caretOn = true;                    // the caret blinks
 };
 
-struct UiPiece {
-    enum Kind { Box, Label };
-    enum Align { Left, Centre, Right };
-
-    Kind kind = Box;
-    glm::vec2 min{0.0f}, size{0.0f};   // screen pixels, origin bottom-left
-    glm::vec4 color{1.0f};
-    std::string picture;                // Box: empty for a plain colour
-    float cornerRadius = 0.0f;          // Box, screen pixels
-    std::string text;                   // Label
-    float fontSize = 0.0f;              // Label, screen pixels
-    Align align = Centre;
-    bool bold = false;
-    bool wrap = true;
-};
-
 // The pressed button and the caret as the look shows them.
 inline constexpr float kPressedShade = 0.78f;   // a pressed button's colours are multiplied by this
 inline constexpr const char* kCaret = "|";
 
 // Appends the UI of every shown canvas, laid out for a screen of `screen` pixels.
-void collectUi(World& world, glm::ivec2 screen, const UiFeedback& feedback, std::vector<UiPiece>& out);
+void collectUi(World& world, glm::ivec2 screen, const UiFeedback& feedback, std::vector<UiItem>& out);
 
 } // namespace glyph::sdl

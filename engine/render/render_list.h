@@ -81,7 +81,7 @@ struct PixelRect {
     float width = 0.0f, height = 0.0f;
 };
 
-struct UiRect {
+struct UiPanel {
     PixelRect rect;
     glm::vec4 color{1.0f};
     std::string picture;  // empty: a plain colour; else stretched over the rect, times the colour
@@ -102,7 +102,7 @@ struct UiText {
     bool wrap = false;
 };
 
-using UiItem = std::variant<UiRect, UiText>;
+using UiItem = std::variant<UiPanel, UiText>;
 
 struct UiLayer {
     float width = 1080.0f;

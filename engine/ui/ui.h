@@ -58,8 +58,6 @@ public:
     }
 };
 
-enum class TextAlign { Left, Center, Right };
-
 class Text : public Component {
 public:
     std::string text;

@@ -44,10 +44,10 @@ protected:
         return nullptr;
     }
 
-    std::vector<const glyph::UiRect*> rectsWithin(glm::vec4 bounds) const {
-        std::vector<const glyph::UiRect*> found;
+    std::vector<const glyph::UiPanel*> rectsWithin(glm::vec4 bounds) const {
+        std::vector<const glyph::UiPanel*> found;
         for (const UiItem& item : list_.ui.items) {
-            auto* r = std::get_if<glyph::UiRect>(&item);
+            auto* r = std::get_if<glyph::UiPanel>(&item);
             if (r && r->rect.x >= bounds.x - 0.01f && r->rect.y >= bounds.y - 0.01f &&
                 r->rect.x + r->rect.width <= bounds.z + 0.01f && r->rect.y + r->rect.height <= bounds.w + 0.01f)
                 found.push_back(r);
@@ -351,7 +351,7 @@ TEST_F(AdapterTest, LaysTheUiOutOnTheScreenInDrawOrder) {
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->text, "GREAT!");
     for (const UiItem& item : list.ui.items)
-        if (auto* r = std::get_if<glyph::UiRect>(&item)) {
+        if (auto* r = std::get_if<glyph::UiPanel>(&item)) {
             EXPECT_NE(r->color, glm::vec4(0, 0, 0, 0.8f));
         }
 }

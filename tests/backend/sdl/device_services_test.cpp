@@ -76,7 +76,7 @@ TEST(DesktopAdverts, DrawsItsPanelOverEverythingWhileOpen) {
     adverts.update(0);
     adverts.draw(ui);
     ASSERT_GT(ui.items.size(), 3u);
-    const auto* backdrop = std::get_if<glyph::UiRect>(&ui.items[1]);
+    const auto* backdrop = std::get_if<glyph::UiPanel>(&ui.items[1]);
     ASSERT_NE(backdrop, nullptr);
     EXPECT_EQ(backdrop->rect.width, 540.0f);
     EXPECT_EQ(backdrop->rect.height, 960.0f);

@@ -134,7 +134,7 @@ TEST_F(RenderTest, DrawsTheKnownScene) {
     list.sprites.push_back({"sign", placed(signAt), glm::vec4(1.0f), glm::vec2(0.8f)});
     const PixelRect title{90, 1600, 900, 200}, button{240, 200, 600, 180};
     list.ui.items.push_back(UiText{"GLYPHRUN", title, 130, glm::vec4(1.0f), TextAlign::Centre, true});
-    list.ui.items.push_back(UiRect{button, glm::vec4(1.0f, 0.55f, 0.1f, 1.0f), "", 40});
+    list.ui.items.push_back(UiPanel{button, glm::vec4(1.0f, 0.55f, 0.1f, 1.0f), "", 40});
     list.ui.items.push_back(UiText{"PLAY \u25B6", button, 80, glm::vec4(0.15f, 0.1f, 0.3f, 1.0f), TextAlign::Centre, true});
 
     Picture shot = render(list);
@@ -294,7 +294,7 @@ TEST_F(RenderTest, PicturesStayUprightOnSpritesAndUi) {
     list.camera = lookAt({0, 1, -3}, {0, 1, 0});
     list.sprites.push_back({"quadrants", placed({0, 1, 0}), glm::vec4(1.0f), glm::vec2(2.0f)});
     const PixelRect rect{40, 40, 400, 400};
-    list.ui.items.push_back(UiRect{rect, glm::vec4(1.0f), "quadrants", 0});
+    list.ui.items.push_back(UiPanel{rect, glm::vec4(1.0f), "quadrants", 0});
     Picture shot = render(list);
     savePng(shot, shotPath("upright"));
 
@@ -358,7 +358,7 @@ class TextClipTest : public RenderTest, public ::testing::WithParamInterface<Cli
 TEST_P(TextClipTest, TextNeverLeavesItsRectangle) {
     const ClipCase& c = GetParam();
     RenderList list;
-    list.ui.items.push_back(UiRect{{0, 0, 1080, 1920}, glm::vec4(0, 0, 0, 1)});
+    list.ui.items.push_back(UiPanel{{0, 0, 1080, 1920}, glm::vec4(0, 0, 0, 1)});
     const PixelRect box{200, 900, 400, 120};
     list.ui.items.push_back(UiText{c.text, box, 90, glm::vec4(1.0f), c.align, false, c.wrap});
     Picture shot = render(list);
@@ -391,8 +391,8 @@ TEST_F(RenderTest, UiCanvasStretchesOverTheWindow) {
     RenderList list;
     list.ui.width = 1080;
     list.ui.height = 1920;
-    list.ui.items.push_back(UiRect{{0, 0, 540, 1920}, glm::vec4(0, 1, 0, 1)});
-    list.ui.items.push_back(UiRect{{540, 960, 540, 960}, glm::vec4(0, 0, 1, 0.5f)});  // see-through, over the sky
+    list.ui.items.push_back(UiPanel{{0, 0, 540, 1920}, glm::vec4(0, 1, 0, 1)});
+    list.ui.items.push_back(UiPanel{{540, 960, 540, 960}, glm::vec4(0, 0, 1, 0.5f)});  // see-through, over the sky
     Picture shot = render(list);
     glm::ivec2 size = window_->drawableSize();
     EXPECT_TRUE(looksLike(rgb(shot, {size.x / 4, size.y / 2}), {0, 1, 0}));
