@@ -28,7 +28,7 @@ void requestContext(int samples) {
 
 } // namespace
 
-Window::Window(const WindowOptions& options) {
+Window::Window(const WindowOptions& options) : windowedSize_(options.width, options.height) {
 #ifdef GLYPH_DRIVER_ALLOCATIONS_UNCHECKED
     // The X11, D-Bus and GL driver libraries keep small one-off allocations from start-up until
     // exit (and unload before the leak check can name them); they are not ours to free.
@@ -83,7 +83,11 @@ bool Window::fullscreen() const {
 }
 
 void Window::setFullscreen(bool on) {
+    if (on == fullscreen()) return;
+    if (on) windowedSize_ = size();
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Without a window manager nobody else gives the window its old size back.
+    if (!on) SDL_SetWindowSize(window_, windowedSize_.x, windowedSize_.y);
 }
 
 bool Window::handleEvent(const SDL_Event& event) {

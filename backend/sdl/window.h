@@ -43,6 +43,7 @@ public:
 private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
+    glm::ivec2 windowedSize_;   // what leaving fullscreen returns to
 };
 
 } // namespace glyph::sdl

@@ -117,6 +117,7 @@ TEST_F(RenderTest, WindowHasAnOpenGlEs3ContextAndToggles) {
     EXPECT_TRUE(window_->fullscreen());
     EXPECT_TRUE(window_->handleEvent(f11));
     EXPECT_FALSE(window_->fullscreen());
+    EXPECT_EQ(window_->drawableSize(), size) << "leaving fullscreen gives the window its size back";
 }
 
 TEST_F(RenderTest, DrawsTheKnownScene) {
