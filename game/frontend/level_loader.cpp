@@ -1,17 +1,26 @@
 #include "game/frontend/level_loader.h"
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/frontend/saved_progress.h"
 
 namespace glyph::game {
 
-// The stored level is trusted: the game only ever stores numbers of levels it has loaded.
 void levelloader::awake() {
     levelNo = progress::levelNo(world().service<PrefsStore>());
     invoke("loadscene", kSplashSeconds);
 }
 
-void levelloader::loadscene() { world().loadScene(levelNo); }
+// The game only ever stores numbers of levels it has loaded, but a damaged or hand-edited store
+// (or a build with fewer levels) must not leave the player on the splash for good: such a number
+// opens level 1.
+void levelloader::loadscene() {
+    if (levelNo < 1 || levelNo >= world().sceneCount()) {
+        log("levelloader: stored level " + std::to_string(levelNo) + " is not in the build; opening level 1");
+        levelNo = 1;
+    }
+    world().loadScene(levelNo);
+}
 
 void levelloader::reflect(Reflect<levelloader>& r) {
     r.field("levelNo", &levelloader::levelNo).method("loadscene", &levelloader::loadscene);

@@ -1,6 +1,7 @@
 // The loader scene: the stored level opens three seconds after launch.
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/ui/ui.h"
 #include "frontend_helpers.h"
 #include "game/frontend/canvasmanager.h"
@@ -47,6 +48,21 @@ TEST_F(LevelLoader, OpensTheStoredLevel) {
         runSeconds(session, 3.1);
         EXPECT_EQ(session.world().sceneIndex(), stored);
         EXPECT_EQ(componentAt<canvasmanager>(session.world(), "UI").levelNo, stored);
+    }
+}
+
+// A damaged store must not keep the player on the splash: a number that names no level opens
+// level 1, with a line that says why.
+TEST_F(LevelLoader, AStoredNumberThatIsNoLevelOpensLevelOne) {
+    for (int stored : {0, -4, 7, 1000}) {
+        SCOPED_TRACE(stored);
+        TempStore store;
+        progress::setLevelNo(*PrefsStore::open(store.path()), stored);
+        GameSession session(fixtureOptions("0", store.path()));
+        Log::Capture log;
+        runSeconds(session, 3.1);
+        EXPECT_EQ(session.world().sceneIndex(), 1);
+        EXPECT_TRUE(log.contains("stored level " + std::to_string(stored) + " is not in the build")) << log.text();
     }
 }
 
