@@ -573,6 +573,9 @@ void World::frame(double realSeconds) {
         } catch (const DataError& e) {
             Log::write(std::string("scene ") + std::to_string(index) + " refused: " + e.what());
         }
+        // What the new scene's creation handlers removed (a second copy of an object that
+        // survives loads, say) is gone before anyone draws, plays or runs the scene.
+        processRemovals();
     }
 }
 

@@ -171,12 +171,26 @@ TEST(SceneFiles, PlaceOnTrackPutsObjectsInTheirLaneFacingAlongTheTrack) {
     EXPECT_NEAR(glm::distance(world.find("sign")->transform().forward(), glm::vec3(0, 0, 1)), 0, 1e-4);
 }
 
+// A music player kept across loads that every scene brings again: a second copy removes itself
+// as it is created.
+class OnlyOnce : public Behaviour {
+public:
+    void awake() override {
+        for (OnlyOnce* other : world().findObjectsOfType<OnlyOnce>(true))
+            if (other != this) world().remove(gameObject());
+    }
+    static void reflect(Reflect<OnlyOnce>&) {}
+};
+GLYPH_COMPONENT(OnlyOnce);
+
 class SceneLoads : public ::testing::Test {
 protected:
     void SetUp() override {
         a.write("scenes/build.json", R"({ "scenes": ["zero.json", "one.json", "broken.json"] })");
-        a.write("scenes/zero.json", R"({ "objects": [ { "name": "menu" }, { "name": "music", "keep": true } ] })");
-        a.write("scenes/one.json", R"({ "objects": [ { "name": "level" } ] })");
+        a.write("scenes/zero.json", R"({ "objects": [ { "name": "menu" }, { "name": "music", "keep": true,
+            "components": [ { "type": "OnlyOnce" } ] } ] })");
+        a.write("scenes/one.json", R"({ "objects": [ { "name": "level" }, { "name": "music",
+            "components": [ { "type": "OnlyOnce" } ] } ] })");
         a.write("scenes/broken.json", R"({ "objects": [ { "name": 3 } ] })");
         world.setSceneSource(std::make_shared<BuildList>(a.dir()));
         world.loadSceneNow(0);
@@ -195,6 +209,8 @@ TEST_F(SceneLoads, TakeEffectAfterTheFrameAndKeptObjectsSurvive) {
     EXPECT_EQ(world.sceneIndex(), 1);
     EXPECT_NE(world.find("level"), nullptr);
     EXPECT_EQ(world.find("music"), music);
+    EXPECT_EQ(world.findObjectsOfType<OnlyOnce>().size(), 1u)
+        << "the copy the new scene brought is gone before anything draws or plays it";
 }
 
 TEST_F(SceneLoads, ASceneThatDoesNotBuildIsRefusedAndTheCurrentOneStays) {

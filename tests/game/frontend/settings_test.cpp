@@ -168,6 +168,24 @@ TEST_F(Settings, OneMusicPlayerForTheWholeRun) {
     }
 }
 
+// The sound backend reads the sources after every frame, including the frame that loaded the
+// level, and the newest music source to start takes the one music stream. The copy a level
+// brings must therefore never sound, not even in the frame before it goes away: it would take
+// the stream over and, once removed, leave the run in silence.
+TEST_F(Settings, TheLevelsOwnMusicPlayerNeverSounds) {
+    open("1");
+    for (const char* leave : {"NextLevel", "retryScene", "LoopMethod"}) {
+        SCOPED_TRACE(leave);
+        front(leave);
+        runFrames(*session_, 1);   // the load happens at the end of this frame
+        for (AudioSource* source : world().findObjectsOfType<AudioSource>()) {
+            if (!source->music || !source->isActiveAndEnabled() || !source->isPlaying()) continue;
+            EXPECT_EQ(source, audiomanager::Instance->audio1.get()) << source->gameObject().name() << " sounds";
+        }
+        runFrames(*session_, 1);
+    }
+}
+
 // A switch already off when a level opens shows on its toggle from the start.
 TEST_F(Settings, ToggleShowsTheSwitchAtStart) {
     for (const ToggleCase& t : kToggles) {
