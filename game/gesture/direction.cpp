@@ -24,6 +24,14 @@ void direction::start() {
 void direction::update() {
     if (!alive) return;
     const Pointer& pointer = Pointer::of(world());
+    // Released while held: the finger was lifted and put down again since the last frame, and the
+    // position is already where it landed. That jump is no movement of the finished stroke (it
+    // could add a code that solves a board), so the stroke ends as drawn; the new one starts on
+    // the next frame, from wherever the finger is held then.
+    if (pointer.released() && pointer.held() && !StrokeState::start) {
+        liftOff();
+        return;
+    }
     // Touch-down is taken from `held` while waiting, so a finger already down when the
     // recogniser is switched on still starts a stroke. A tap that goes down and up within one
     // frame is never seen held: it starts a stroke too, or its lift-off would hand the previous

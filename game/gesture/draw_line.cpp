@@ -46,13 +46,22 @@ glm::vec2 DrawLine::fingerPosition() const {
 
 void DrawLine::update() {
     const Pointer& pointer = Pointer::of(world());
+    // Released while held: the finger was lifted and put down again since the last frame. The
+    // old trail goes before the new one starts; removed after it, the new trail would vanish at
+    // once and the old one stay on screen.
+    const bool liftedAndDownAgain = pointer.released() && pointer.held();
+    if (liftedAndDownAgain) removeLine();
     if (pointer.pressed()) CreateLine();
     // A finger already down when this behaviour started has no first point: nothing is drawn.
     if (pointer.held() && !fingerPositions.empty()) {
         const glm::vec2 finger = fingerPosition();
         if (glm::distance(finger, fingerPositions.back()) > kMinPointSpacing) UpdateLine(finger);
     }
-    if (pointer.released() && currentLine) world().remove(*currentLine);
+    if (pointer.released() && !liftedAndDownAgain) removeLine();
+}
+
+void DrawLine::removeLine() {
+    if (currentLine) world().remove(*currentLine);
 }
 
 void DrawLine::CreateLine() {

@@ -28,6 +28,7 @@ public:
 
 private:
     glm::vec2 fingerPosition() const;
+    void removeLine();   // removes `currentLine`, if there is one
 };
 
 }  // namespace glyph::game

@@ -89,7 +89,25 @@ void resetSampling(StrokeState& state) {
     state.yaxis = 0.0f;
 }
 
+namespace {
+
+bool endStroke(StrokeState& state) {
+    state.start = true;
+    stringmatch(state, state.dir);
+    // The runner's check only sees the finished string, so resetting before the hand-over is
+    // indistinguishable from resetting after it.
+    resetSampling(state);
+    return true;
+}
+
+}  // namespace
+
 bool strokeFrame(StrokeState& state, const StrokePointer& pointer) {
+    // Lifted and put down again since the last frame: the position is already the new finger's,
+    // which is no movement of the finished stroke. The new stroke starts on the next frame.
+    if (pointer.released && pointer.held && !state.start) {
+        return endStroke(state);
+    }
     // A tap inside one frame is pressed without ever being held: it still starts a stroke, or
     // its lift-off would hand the previous stroke over a second time.
     if (state.start && (pointer.held || pointer.pressed)) {
@@ -98,15 +116,7 @@ bool strokeFrame(StrokeState& state, const StrokePointer& pointer) {
     if (pointer.held) {
         sampleStroke(state, pointer.position);
     }
-    if (!pointer.released) {
-        return false;
-    }
-    state.start = true;
-    stringmatch(state, state.dir);
-    // The runner's check only sees the finished string, so resetting before the hand-over is
-    // indistinguishable from resetting after it.
-    resetSampling(state);
-    return true;
+    return pointer.released && endStroke(state);
 }
 
 // ---------------------------------------------------------------------------------------------

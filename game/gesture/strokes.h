@@ -123,7 +123,8 @@ std::vector<int> strokeCodes(std::string_view stroke);
 // The pointer as the recogniser sees it in one frame. Position in pixels, origin bottom-left.
 // Touch-down is recognised from `held` while waiting (`start`), so a finger already down when
 // the recogniser is switched on still starts a stroke; a tap pressed and released within one
-// frame (never seen held) starts one too.
+// frame (never seen held) starts one too. Released while held means the finger was lifted and
+// put down again between two frames: the stroke ends without a sample at the new position.
 struct StrokePointer {
     bool held = false;
     bool pressed = false;

@@ -114,6 +114,30 @@ TEST_F(Recogniser, ATapGivesTheEmptyStrokeAndKeepsTheEarlierMatch) {
     }
 }
 
+// A finger lifted and put down again between two frames is seen released and held in one frame,
+// already at its new place. The finished stroke is handed over as drawn: the jump to the new
+// place is no movement of that stroke ("4 " would otherwise become a "4 1 " that solves a V).
+TEST_F(Recogniser, AFingerLiftedAndPutDownAgainBetweenFramesEndsTheStrokeAsDrawn) {
+    gw.down({500, 800});
+    gw.moveTo({560, 740});
+    ASSERT_EQ(rec.dir, "4 ");
+
+    gw.pointer().up();
+    gw.pointer().down(620, 800);
+    gw.frame();
+    EXPECT_EQ(strokeLabel.text, "4 ");
+    EXPECT_EQ(rec.final, "") << "\"4 \" is in no shape pattern";
+
+    // The new stroke starts from where the finger is and reads on as usual.
+    gw.frame();
+    EXPECT_FALSE(rec.StrokeState::start);
+    EXPECT_EQ(glm::vec2(rec.x, rec.y), glm::vec2(620, 800));
+    EXPECT_EQ(rec.dir, "");
+    gw.moveTo({560, 860});
+    gw.up();
+    EXPECT_EQ(strokeLabel.text, "2 ");
+}
+
 TEST_F(Recogniser, APurelySidewaysDragAddsNothingUntilTheHeightChanges) {
     gw.down({400, 400});
     for (int x = 410; x <= 600; x += 10) gw.moveTo({x, 400});

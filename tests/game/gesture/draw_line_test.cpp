@@ -94,6 +94,30 @@ TEST_F(Trail, EachStrokeStartsItsOwnLine) {
     gw.up();
 }
 
+// A finger lifted and put down again between two frames is seen released and held in one frame:
+// the old trail goes and the new one starts where the finger landed, and keeps growing.
+TEST_F(Trail, AFingerLiftedAndPutDownAgainBetweenFramesSwapsTheLine) {
+    gw.down({300, 400});
+    gw.moveTo({400, 500});
+    const Ref<GameObject> first = trail.currentLine;
+
+    gw.pointer().up();
+    gw.pointer().down(700, 700);
+    gw.frame();
+    EXPECT_EQ(trailsAlive(), 1);
+    ASSERT_TRUE(trail.currentLine);
+    EXPECT_FALSE(trail.currentLine == first.get());
+    EXPECT_TRUE(!first || first->removalPending()) << "the first stroke's line is left on screen";
+    ASSERT_EQ(trail.fingerPositions.size(), 2u);
+    EXPECT_EQ(trail.fingerPositions[0], trail.fingerPositions[1]);
+
+    gw.moveTo({800, 800});
+    ASSERT_TRUE(trail.lineRenderer);
+    EXPECT_EQ(trail.lineRenderer->points.size(), 3u);
+    gw.up();
+    EXPECT_EQ(trailsAlive(), 0);
+}
+
 // A trail template whose line has no points yet still gets the two starting points, instead of
 // writing past the end of its line.
 TEST_F(Trail, ATemplateWithoutPointsStillStartsATwoPointLine) {

@@ -212,6 +212,20 @@ TEST(StrokeBuilder, LiftOffKeepsTheStringAndResetsSampling) {
     EXPECT_TRUE(strokeFrame(tapped, StrokePointer{false, true, true, {300, 300}}));
     EXPECT_EQ(tapped.dir, "");
     EXPECT_TRUE(tapped.start);
+
+    // Lifted and put down again between two frames (released while held, already at the new
+    // place): the stroke ends as drawn, and the next frame starts the new one where it is held.
+    StrokeState again;
+    ASSERT_EQ(drawThrough(again, fromTouchDown({{10, 10}, {0, 20}})), "1 2 ");
+    strokeFrame(again, StrokePointer{true, true, false, {100, 100}});
+    strokeFrame(again, StrokePointer{true, false, false, {110, 90}});
+    EXPECT_TRUE(strokeFrame(again, StrokePointer{true, true, true, {300, 300}}));
+    EXPECT_EQ(again.dir, "4 ") << "the jump to (300, 300) would read as a 1";
+    EXPECT_TRUE(again.start);
+    EXPECT_EQ(again.dirr, 0);
+    EXPECT_FALSE(strokeFrame(again, StrokePointer{true, false, false, {305, 305}}));
+    EXPECT_EQ(glm::vec2(again.x, again.y), glm::vec2(305, 305));
+    EXPECT_EQ(again.dir, "");
 }
 
 TEST(StrokeBuilder, ASecondStrokeStartsFromItsOwnTouchDown) {
