@@ -87,11 +87,28 @@ INSTANTIATE_TEST_SUITE_P(
         StuntCase{"bearhunt", "bearhunt", false, {}, {{0, 0}, {2.2, 0}, {2.35, 5}}},
         StuntCase{"swinend", "swimend", false, {}, {{0, 4}, {1.1, 5}}},
         StuntCase{"stable", "stable", true, {}, {{0, 1.5f}, {3.9, 1.5f}, {4.1, 5}}},
+        StuntCase{"highjump", "highjump", false, {}, {{0, 6}, {1.85, 6}, {2.05, 1}, {2.3, 1}, {2.45, 5}}},
+        StuntCase{"flyjump", "flyjump", false, {}, {{0, 1.65f}, {1.1, 1.65f}, {1.3, 1}, {1.9, 1}, {2.1, 5}}},
+        StuntCase{"jumpdown", "jumpdown", false, {}, {{0, 6}, {1.3, 6}, {1.5, 1}, {2.0, 1}, {2.2, 5}}},
+        StuntCase{"stonejump", "stonejump", false, {}, {{0, 6}, {2.9, 6}, {3.1, 5}}},
+        StuntCase{"framejump", "framejump", false, {}, {{0, 2}, {2.0, 2}, {2.2, 5}}},
+        StuntCase{"rotateup", "rotateup", false, {}, {{0, 2}, {2.0, 2}, {2.2, 5}}},
+        StuntCase{"sliderbig", "sliderbig", false, {}, {{0, 7}, {4.0, 7}, {4.2, 1}, {4.3, 1}, {4.5, 5}}},
+        StuntCase{"sliderbigend", "sliderbigend", false, {}, {{0, 7}, {3.9, 7}, {4.1, 5}}},
+        StuntCase{"rope", "rope", false, {}, {{0, 2}, {0.1, 2}, {0.3, 5}}},
+        StuntCase{"dive", "dive", false, {}, {{0, 4}, {0.9, 4}, {1.1, 5}}},
+        StuntCase{"sprint", "sprint", false, {}, {{0, 2}, {2.05, 2}, {2.2, 5}}},
+        StuntCase{"glass", "glass", false, {}, {{0, 6}, {0.9, 6}, {1.1, 1}, {2.4, 1}, {2.6, 5}}},
+        StuntCase{"sty", "sty", false, {}, {{0, 2}, {1.1, 2}, {1.3, 5}}},
+        StuntCase{"sharkhang", "sharkhang", false, {}, {{0, 2}, {0.9, 2}, {1.1, 5}}},
         // Rows with a dash leave the follow speed alone until their speedup, if any.
         StuntCase{"climd", "climd", false, 0.182f, {{0, kBefore}, {3.3, kBefore}, {3.5, 5}}},
         StuntCase{"flip2", "flip2", false, 0.75f, {{0, kBefore}, {2.1, kBefore}, {2.3, 5}}},
         StuntCase{"kick", "kick", false, 2.672f, {{0, kBefore}, {2.7, kBefore}, {2.85, 5}}},
+        StuntCase{"deadjump", "deadjump", false, 3.185f, {{0, kBefore}, {2.2, kBefore}, {2.35, 5}}},
+        StuntCase{"runjump", "runjump", false, 5.0f, {{0, kBefore}, {1.1, kBefore}, {1.3, 5}}},
         StuntCase{"left", "left", false, 5.0f, {{0, kBefore}, {5, kBefore}}},
+        StuntCase{"right", "right", false, 5.0f, {{0, kBefore}, {5, kBefore}}},
         StuntCase{"oru", "oru", false, {}, {{0, kBefore}, {5, kBefore}}},
         StuntCase{"sharkswing", "sharkswing", false, {}, {{0, 2}, {5, 2}}}),
     [](const auto& info) { return std::string(info.param.tag); });
@@ -188,6 +205,21 @@ TEST(Coins, APickedCoinKeepsTheBoostLeavesAtOnceAndItsEffectASecondLater) {
     EXPECT_NE(race.spawned("coin effect"), nullptr);
     race.runGame(0.2);
     EXPECT_EQ(race.spawned("coin effect"), nullptr);
+}
+
+// Without the level's coin effect the pick-up stops after retagging the coin: it stays where it
+// is, but a second entry no longer counts as a coin.
+TEST(Coins, WithoutTheCoinEffectTheCoinIsRetaggedAndLeftInPlace) {
+    Race race;
+    race.firstStep();
+    race.manager().coinEffect.reset();
+    Collider& coin = makeVolume(race, "coin");
+    const auto coinRef = coin.gameObject().self();
+    enter(race, coin);
+    EXPECT_TRUE(race.log().contains("MissingReference"));
+    EXPECT_EQ(coin.gameObject().tag, "Untagged");
+    race.runGame(1.1);
+    EXPECT_TRUE(coinRef);
 }
 
 TEST(TagMatching, IsExactAndCaseSensitive) {
