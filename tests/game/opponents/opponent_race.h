@@ -37,6 +37,8 @@ public:
     World& world() { return session_->world(); }
     GameObject& object(const std::string& path);
     AI& opponent(int number);   // 1 = "aj (1)", 2 = "aj (2)"
+    // Sets a reflected field, private ones too, as --set does: "aj (1)/AI.movedirectionBool".
+    void setField(const std::string& path, const nlohmann::json& value);
 
     void frame(int count = 1);
     // Runs frames until `done` holds or `seconds` of game time have passed; returns `done()`.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/session/field_path.h"
 #include "engine/services/prefs_store.h"
 #include "game/opponents/ai.h"
 
@@ -74,6 +75,14 @@ GameObject& OpponentRace::object(const std::string& path) {
 
 AI& OpponentRace::opponent(int number) {
     return *object("aj (" + std::to_string(number) + ")").getComponent<AI>();
+}
+
+void OpponentRace::setField(const std::string& path, const nlohmann::json& value) {
+    std::string error;
+    const auto field = FieldPath::parse(path, &error);
+    if (!field) throw std::runtime_error(error);
+    error = field->write(world(), value);
+    if (!error.empty()) throw std::runtime_error(path + ": " + error);
 }
 
 void OpponentRace::frame(int count) {

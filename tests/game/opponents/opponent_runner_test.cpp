@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include <set>
 #include <string>
 
@@ -232,6 +234,90 @@ TEST(OpponentAtSignBoard, TwoBoardEntriesBeforeTheReArmFailTwiceAndSetItBackTwic
     EXPECT_NEAR(ai.sF->result(), 0.2 - 2 * 0.05, 1e-3);
 }
 
+TEST(OpponentAtSignBoard, AnotherBoardEntryBeforeTheReArmCountsAsAnotherPass) {
+    OpponentRace race(scripted({2, 0}));
+    race.frame();
+    AI& ai = race.opponent(1);
+    ai.makedes = false;
+    ai.decisionmaker();
+    ASSERT_TRUE(ai.doit);
+    auto& board = *race.object("Obstacle/sign0").getComponent<BoxCollider>();
+    race.world().sendTriggerEnter(ai.gameObject(), board);
+    race.runFor(0.3);
+    race.world().sendTriggerEnter(ai.gameObject(), board);
+    EXPECT_FALSE(ai.a1->isTriggerSet("kill")) << "the failing entry waits for the next decision";
+    EXPECT_FALSE(ai.makedes);
+    race.runFor(0.25);   // the first pass re-arms half a second after it
+    EXPECT_TRUE(ai.makedes);
+    EXPECT_EQ(ai.k, 1);
+}
+
+TEST(OpponentLookAhead, SeesTheBoardEveryStepButDrawsOnlyWhileArmed) {
+    OpponentRace race(scripted({2, 0}));
+    race.frame();
+    AI& ai = race.opponent(1);
+    Log::Capture log;
+    ai.makerun();
+    // Up to just short of the board: one decision, however many steps the ray meets it.
+    ASSERT_TRUE(race.runUntil([&] { return ai.transform().position().z > 11; }, 3.0));
+    EXPECT_GT(log.count("] sign0\n"), 10);
+    EXPECT_EQ(log.count("adding"), 1);
+    EXPECT_EQ(ai.k, 1);
+    // Held short of the board it never enters it, so it stays disarmed and draws nothing more.
+    ai.sF->setEnabled(false);
+    const int seenBefore = log.count("] sign0\n");
+    race.runFor(2.0);
+    EXPECT_GT(log.count("] sign0\n"), seenBefore + 50);
+    EXPECT_FALSE(ai.makedes);
+    EXPECT_EQ(ai.k, 1);
+    EXPECT_EQ(log.count("adding"), 1);
+}
+
+// A pass lights the indicator of the opponent's own lane; a badly set-up lane lights what it can
+// and never stops the race.
+struct IndicatorCase {
+    const char* name;
+    int opponent;
+    int posNo;
+    bool dropLane0Colours;   // take the colours off the indicator of lane 0
+    const char* lit;         // the indicator that turns green, "" for none
+};
+
+TEST(OpponentLookAhead, APassLightsWhatItsLaneHasAndStillCounts) {
+    const IndicatorCase cases[] = {
+        {"a listed renderer that is missing is skipped", 2, 2, false, "Obstacle/lane2"},
+        {"a lane the obstacle has no indicator for", 1, 5, false, ""},
+        {"an indicator without its colours", 1, 0, true, ""},
+    };
+    for (const IndicatorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string runner = "aj (" + std::to_string(c.opponent) + ")";
+        const nlohmann::json fields = {
+            {"stopRandom", true}, {"whattodo", nlohmann::json::array({2})}, {"posNo", c.posNo}};
+        OpponentRace race(RaceSetup{{FieldPatch{runner, "AI", fields}}});
+        GameObject& lane0 = race.object("Obstacle/lane0");
+        if (c.dropLane0Colours) race.world().remove(*lane0.getComponent<moaterialcolors>());
+        race.frame();
+        AI& ai = race.opponent(c.opponent);
+        Log::Capture log;
+        ai.makerun();
+        ASSERT_TRUE(race.runUntil([&] { return !ai.makedes; }, 3.0));
+        EXPECT_TRUE(ai.doit);
+        EXPECT_EQ(ai.k, 1);
+        EXPECT_FALSE(log.contains("Error")) << log.text();
+        EXPECT_FALSE(log.contains("MissingReference")) << log.text();
+        for (const std::string lane : {"Obstacle/lane0", "Obstacle/lane1", "Obstacle/lane2"}) {
+            GameObject& indicator = race.object(lane);
+            const bool lit = lane == c.lit;
+            EXPECT_EQ(isGreen(indicator), lit) << lane;
+            EXPECT_EQ(indicator.getComponent<Animator>()->enabled(), lit) << lane;
+            if (auto* colours = indicator.getComponent<moaterialcolors>()) {
+                EXPECT_EQ(colours->anim, lit) << lane;
+            }
+        }
+    }
+}
+
 // What counts as a sign board for the decision: any volume on layer 0 or 13, whatever its tag.
 struct VolumeCase {
     const char* tag;
@@ -276,6 +362,76 @@ TEST(OpponentAtSignBoard, CarriesOutItsDecisionOnEveryVolumeOnLayerZeroOrThirtee
         race.runFor(1.1);
         EXPECT_EQ(ai.makedes, c.passes || c.fails);
     }
+}
+
+// --- sideways move and rock respawn --------------------------------------------------------
+
+struct SideMoveCase {
+    const char* name;
+    glm::vec3 targetOffset;   // from where the opponent stands
+    float endsShortBy;        // level distance left to the target once it stops
+};
+
+TEST(OpponentSideMove, StepsTowardItsTargetAtNineUnitsPerSecondKeepingItsHeight) {
+    constexpr float kStep = 9 * 0.02f;   // one physics step
+    const SideMoveCase cases[] = {
+        {"a target level with it: it stops within a unit", {3, 0, 4}, 1},
+        // The reach is measured in full space, the move only over the ground: under a raised
+        // target it comes to rest right below it and stays there.
+        {"a raised target", {3, 2, 4}, 0},
+    };
+    for (const SideMoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpponentRace race;
+        race.frame();
+        AI& ai = race.opponent(1);
+        const glm::vec3 start = ai.transform().position();
+        GameObject& target = race.world().createObject("target");
+        target.transform().setPosition(start + c.targetOffset);
+        ai.moveDirPos = target.self();
+        auto levelDistance = [](const glm::vec3& a, const glm::vec3& b) {
+            return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z));
+        };
+
+        race.setField("aj (1)/AI.movedirectionBool", true);
+        race.runFor(0.2);   // ten physics steps
+        EXPECT_NEAR(levelDistance(ai.transform().position(), start), 10 * kStep, kStep + 1e-3f);
+        EXPECT_EQ(ai.transform().position().y, start.y);
+        race.runFor(1.0);
+        const float left = levelDistance(ai.transform().position(), target.transform().position());
+        EXPECT_LE(left, c.endsShortBy + 1e-4f);
+        EXPECT_GT(left, c.endsShortBy - kStep - 1e-4f);
+        EXPECT_EQ(ai.transform().position().y, start.y);
+
+        // Cleared, the move stops.
+        race.setField("aj (1)/AI.movedirectionBool", false);
+        const glm::vec3 stoppedAt = ai.transform().position();
+        target.transform().setPosition(start + glm::vec3(-4, 0, 8));
+        race.runFor(0.2);
+        EXPECT_EQ(ai.transform().position(), stoppedAt);
+    }
+}
+
+TEST(OpponentSetBack, RockRespawnPutsItAtTheGivenTrackPositionWithoutReArming) {
+    OpponentRace race;
+    race.frame();
+    AI& ai = race.opponent(1);
+    ai.makerun();
+    race.runFor(0.5);
+    ai.makedes = false;
+    ai.sF->followSpeed = 2;
+    Log::Capture log;
+    const double fellAt = race.time();
+    ai.startRoutine(ai.RockRespawn(0.3));
+    EXPECT_FALSE(ai.sF->enabled());
+    ASSERT_TRUE(race.runUntil([&] { return ai.sF->enabled(); }, 2.0));
+    EXPECT_NEAR(race.time() - fellAt, 1.6, 0.05);
+    EXPECT_NEAR(ai.sF->result(), 0.3, 1e-3);
+    EXPECT_NEAR(ai.transform().position().z, ai.sF->evaluatePosition(0.3).z, 0.2);
+    EXPECT_EQ(ai.sF->followSpeed, 5);
+    EXPECT_TRUE(ai.a1->isTriggerSet("run"));
+    EXPECT_EQ(log.count("AiPos"), 1);
+    EXPECT_FALSE(ai.makedes);
 }
 
 // --- running and turning ---------------------------------------------------------------------

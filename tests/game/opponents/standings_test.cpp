@@ -102,6 +102,24 @@ TEST_F(Crown, FollowsItsWearerAndStaysPutOnceFrozen) {
     EXPECT_NEAR(glm::distance(crown->transform().position(), frozenAt + glm::vec3(0, 0, -21)), 0, 1e-4);
 }
 
+TEST(CrownLookUp, WaitsForTheRaceToGoLive) {
+    OpponentRace race;
+    race.frame();
+    GameObject& crownObject = race.object("Crown");
+    king& crown = *crownObject.getComponent<king>();
+    // Shown before the race is live: nothing is looked up.
+    crownObject.setActive(true);
+    EXPECT_FALSE(crown.player);
+    EXPECT_FALSE(crown.head);
+    EXPECT_FALSE(crown.head2);
+    // Shown again once it is live: the runners and their anchors are found.
+    crownObject.setActive(false);
+    crown.takePos = true;
+    crownObject.setActive(true);
+    EXPECT_EQ(crown.player.get(), &race.object("aj"));
+    EXPECT_EQ(crown.head2.get(), race.object("aj (2)").getComponentInChildren<ModelScript>()->crownPos.get());
+}
+
 TEST(FinishCounter, RanksArrivalsFirstComeFirst) {
     OpponentRace race;
     ending& counter = *race.object("Finish").getComponent<ending>();
