@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include <glm/geometric.hpp>
-#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/anim/animator_component.h"
 #include "engine/core/log.h"
@@ -13,28 +13,36 @@
 namespace glyph::game {
 
 namespace {
-constexpr float kTiny = 1e-6f;
+constexpr float kTiny = 1e-6f;        // a point this close to the origin has no direction
+constexpr double kParallel = 1e-12;   // sine of an angle too small to turn by
 
 // Some unit vector at right angles to the unit vector `v`.
-glm::vec3 anyPerpendicular(glm::vec3 v) {
-    const glm::vec3 other = std::abs(v.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+glm::dvec3 anyPerpendicular(glm::dvec3 v) {
+    const glm::dvec3 other = std::abs(v.x) < 0.9 ? glm::dvec3(1, 0, 0) : glm::dvec3(0, 1, 0);
     return glm::normalize(glm::cross(v, other));
 }
 }  // namespace
 
+// Worked in double, with the angle from atan2 rather than acos: far down the track the camera and
+// its target differ in direction by a hair, and a float acos of their dot product would make that
+// an angle many times too large, shaking the camera sideways by hundredths of a unit per frame.
 glm::vec3 slerpPoint(glm::vec3 from, glm::vec3 to, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
-    const float fromLength = glm::length(from);
-    const float toLength = glm::length(to);
+    if (t == 0) return from;
+    if (t == 1) return to;
+    const double fromLength = glm::length(glm::dvec3(from));
+    const double toLength = glm::length(glm::dvec3(to));
     if (fromLength < kTiny || toLength < kTiny) return glm::mix(from, to, t);
-    const glm::vec3 a = from / fromLength;
-    const glm::vec3 b = to / toLength;
-    const float length = fromLength + (toLength - fromLength) * t;
-    const float angle = std::acos(std::clamp(glm::dot(a, b), -1.0f, 1.0f));
-    if (angle < kTiny) return glm::normalize(glm::mix(a, b, t)) * length;
-    glm::vec3 axis = glm::cross(a, b);
-    axis = glm::length(axis) < kTiny ? anyPerpendicular(a) : glm::normalize(axis);
-    return (glm::angleAxis(angle * t, axis) * a) * length;
+    const glm::dvec3 fromDir = glm::dvec3(from) / fromLength;
+    const glm::dvec3 toDir = glm::dvec3(to) / toLength;
+    const double cosine = glm::dot(fromDir, toDir);
+    const double sine = glm::length(glm::cross(fromDir, toDir));
+    const double length = fromLength + (toLength - fromLength) * t;
+    if (sine < kParallel && cosine > 0) return glm::vec3(fromDir * length);
+    // The unit vector at right angles to `fromDir` in the plane of the turn, toward `toDir`.
+    const glm::dvec3 side = sine < kParallel ? anyPerpendicular(fromDir) : glm::normalize(toDir - fromDir * cosine);
+    const double turn = std::atan2(sine, cosine) * t;
+    return glm::vec3((fromDir * std::cos(turn) + side * std::sin(turn)) * length);
 }
 
 void CameraFollow::start() { _cameraoffset = transform().position() - Player->transform().position(); }

@@ -2,6 +2,9 @@
 // indicator's opening movement, the follow camera and the distance trigger.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <glm/geometric.hpp>
 
 #include "engine/anim/animator_component.h"
@@ -192,7 +195,7 @@ TEST(CameraFollow, SmoothOneKeepsTheOffsetExactlyAndZeroNeverMoves) {
     EXPECT_EQ(tight.follow->_cameraoffset, glm::vec3(0, 3, -6));
     tight.target.transform().setPosition({2, 0, 30});
     tight.world.frame(kFrame);
-    EXPECT_NEAR(glm::distance(tight.camera.transform().position(), glm::vec3(2, 3, 24)), 0, 1e-4);
+    EXPECT_EQ(tight.camera.transform().position(), glm::vec3(2, 3, 24));
 
     FollowRig frozen(0);
     frozen.target.transform().setPosition({2, 0, 30});
@@ -209,6 +212,23 @@ TEST(CameraFollow, HalfOfTheRemainingDifferenceEachFrameWhateverTheFrameTime) {
     EXPECT_NEAR(afterOne, start + (end - start) * 0.5f, 1e-3);
     rig.world.frame(0.01);
     EXPECT_NEAR(glm::length(rig.camera.transform().position()), start + (end - start) * 0.75f, 1e-3);
+}
+
+TEST(CameraFollow, KeepsToTheRunnersLineFarDownTheTrack) {
+    // Each frame's step is tiny beside the camera's distance from the origin; it must still be
+    // a step straight along the track, with no sideways or vertical shake.
+    FollowRig rig(0.5f);
+    rig.target.transform().setPosition({0.25f, 0, 200});
+    rig.camera.transform().setPosition({0.25f, 3, 194});
+    float worstDrift = 0;
+    for (int frame = 0; frame < 900; ++frame) {
+        rig.target.transform().setPosition(rig.target.transform().position() + glm::vec3(0, 0, float(5 * kFrame)));
+        rig.world.frame(kFrame);
+        const glm::vec3 at = rig.camera.transform().position();
+        worstDrift = std::max({worstDrift, std::abs(at.x - 0.25f), std::abs(at.y - 3)});
+    }
+    EXPECT_LT(worstDrift, 1e-3f);
+    EXPECT_NEAR(rig.camera.transform().position().z, rig.target.transform().position().z - 6, 0.2f);
 }
 
 // ----------------------------------------------------------------------------------------------
