@@ -200,6 +200,46 @@ INSTANTIATE_TEST_SUITE_P(Boards, RevealRules,
                              return n;
                          });
 
+// The board under a pending reveal can leave the ray or the scene before the 0.6 s are up. The
+// reveal must still end, or no later board would ever be revealed.
+struct LostBoardCase {
+    const char* what;
+    void (*lose)(Race&, GameObject& obstacle);
+};
+
+class LostBoard : public ::testing::TestWithParam<LostBoardCase> {};
+
+TEST_P(LostBoard, ThePendingRevealStillEndsAndTheNextBoardIsRevealed) {
+    Race race;
+    GameObject& original = race.object("Obstacle");
+    GameObject& next = race.world().spawn(original);
+    next.transform().setPosition({0, 0, 35});   // beyond the ray for now
+    race.firstStep();
+    game::running& p = race.player();
+    ASSERT_TRUE(p.animatorOn);
+    GetParam().lose(race, original);
+    race.runGame(0.7);
+    EXPECT_FALSE(p.animatorOn);
+    EXPECT_EQ(race.spawned("reveal effect"), nullptr);   // nothing to show it at
+
+    race.object("aj").transform().setPosition({0, 0, 20});
+    race.frames(2);
+    SpriteRenderer& nextSprite = *next.child(3)->getComponent<SpriteRenderer>();
+    EXPECT_TRUE(p.animatorOn);
+    EXPECT_EQ(p.renderers.get(), &nextSprite);
+    race.runGame(0.7);
+    EXPECT_TRUE(nextSprite.enabled());
+    EXPECT_NE(race.spawned("reveal effect"), nullptr);
+    EXPECT_FALSE(race.log().contains("MissingReference")) << race.log().text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, LostBoard,
+                         ::testing::Values(LostBoardCase{"removed", [](Race& r, GameObject& o) { r.world().remove(o); }},
+                                           LostBoardCase{"out_of_the_ray", [](Race&, GameObject& o) {
+                                                             o.transform().setPosition({0, 0, 70});
+                                                         }}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 TEST(SignReveal, ATagIsHandedToDetectionOnceEachTimeItComesIntoTheRay) {
     Race race;
     race.frames(10);
@@ -381,6 +421,25 @@ TEST(FallingLevel, TheFieldOfViewDriftsHalfADegreeAFrameBetweenFiftyAndSixty) {
     p.zoomout = false;
     race.frames(30);
     EXPECT_FLOAT_EQ(camera.fieldOfView, 60);
+}
+
+// Set back by more than it has run, the runner goes to the start of the track: the negative
+// track position goes to the follower, which holds it at 0.
+TEST(SetBack, ARunnerNearTheStartIsSetBackToTheStartOfTheTrack) {
+    Race race;
+    race.board().getComponent<game::respawndistanceScrpt>()->takerespawnPos = true;   // keep 0.13
+    race.frames(1);
+    game::running& p = race.player();
+    p.sF->setPercent(0.02);
+    p.stopDraw = true;
+    p.startRoutine(p.RespawnDistance());
+    race.runGame(1.65);
+    EXPECT_DOUBLE_EQ(race.manager().respawnDis, 0.13);
+    EXPECT_FALSE(p.stopDraw);
+    EXPECT_TRUE(p.sF->enabled());
+    EXPECT_LT(p.sF->result(), 0.001);
+    EXPECT_NEAR(race.object("aj").transform().position().z, 0, 0.2);
+    EXPECT_FALSE(race.log().contains("MissingReference")) << race.log().text();
 }
 
 TEST(SetBack, RockRespawnPutsTheRunnerBackAtTheGivenTrackPosition) {

@@ -115,6 +115,17 @@ TEST(FittingStroke, DrawnAgainAtTheSolvedBoardRewardsAgainWithoutASecondPopUp) {
     EXPECT_EQ(race.spawned("wrong marker"), nullptr);
 }
 
+// The ray goes on meeting the board it just solved; that must not show the shape again.
+TEST(FittingStroke, TheSolvedBoardStaysHiddenWhileTheRayStillMeetsIt) {
+    Race race;
+    race.readBoard();
+    race.player().checking("4 1 ");
+    race.runGame(1);
+    EXPECT_FALSE(race.board().getComponent<SpriteRenderer>()->enabled());
+    EXPECT_FALSE(race.player().animatorOn);
+    EXPECT_EQ(race.player().hit.get(), &race.boardCollider());
+}
+
 TEST(FittingStroke, BallLevelsDoNotAnimateOrColourTheObstacle) {
     Race race;
     race.manager().ballMethod = true;
