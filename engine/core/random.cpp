@@ -1,5 +1,7 @@
 #include "engine/core/random.h"
 
+#include <algorithm>
+
 namespace glyph {
 
 int Random::range(int lo, int hi) {
@@ -16,6 +18,9 @@ int Random::range(int lo, int hi) {
 
 float Random::value() { return static_cast<float>(static_cast<double>(rng_()) / 4294967295.0); }
 
-float Random::range(float lo, float hi) { return lo + (hi - lo) * value(); }
+float Random::range(float lo, float hi) {
+    // Rounding can carry lo + (hi - lo) * 1 a step past hi; the range's ends are its limits.
+    return std::clamp(lo + (hi - lo) * value(), std::min(lo, hi), std::max(lo, hi));
+}
 
 } // namespace glyph

@@ -1,7 +1,11 @@
 #include "engine/core/reflect.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/object.h"
@@ -89,6 +93,17 @@ void FieldTraits<glm::quat>::fromJson(glm::quat& q, const Json& j, const FieldCo
 
 namespace detail {
 
+bool isInt(const Json& j) {
+    if (j.is_number_unsigned()) return j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+    if (!j.is_number_integer()) return false;
+    const std::int64_t v = j.get<std::int64_t>();
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
+
+bool isFloat(const Json& j) {
+    return j.is_number() && std::abs(j.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
 Json vecToJson(const float* v, int n) {
     Json a = Json::array();
     for (int i = 0; i < n; ++i) a.push_back(v[i]);
@@ -98,7 +113,7 @@ Json vecToJson(const float* v, int n) {
 void vecFromJson(float* out, int n, const Json& j, const FieldContext& cx) {
     if (!j.is_array() || static_cast<int>(j.size()) != n) cx.fail("a list of " + std::to_string(n) + " numbers");
     for (int i = 0; i < n; ++i) {
-        if (!j[static_cast<size_t>(i)].is_number()) cx.at(static_cast<size_t>(i)).fail("a number");
+        if (!isFloat(j[static_cast<size_t>(i)])) cx.at(static_cast<size_t>(i)).fail("a number");
         out[i] = j[static_cast<size_t>(i)].get<float>();
     }
 }
@@ -115,7 +130,7 @@ Color colorFromJson(const Json& j, const FieldContext& cx) {
     if (!j.is_array() || (j.size() != 3 && j.size() != 4)) cx.fail("a colour: \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)]");
     float v[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) cx.at(i).fail("a number from 0 to 1");
+        if (!isFloat(j[i])) cx.at(i).fail("a number from 0 to 1");
         v[i] = j[i].get<float>();
     }
     return {v[0], v[1], v[2], v[3]};
@@ -129,8 +144,15 @@ std::shared_ptr<GameObject> resolveObject(const Json& j, const FieldContext& cx)
         if (!o) cx.fail("the path of an object in this file (no object \"" + j.get<std::string>() + "\")");
         return o;
     }
-    if (j.is_object() && j.contains("template") && j["template"].is_string())
-        return cx.resolver->templateRoot(j["template"].get<std::string>());
+    if (j.is_object() && j.contains("template") && j["template"].is_string()) {
+        try {
+            return cx.resolver->templateRoot(j["template"].get<std::string>());
+        } catch (const DataError& e) {
+            // A fault the resolver found at this file's top belongs to this value.
+            if (e.file() == cx.file && e.path().empty()) cx.fail(e.expected());
+            throw;
+        }
+    }
     cx.fail("an object path, {\"template\": NAME} or null");
 }
 

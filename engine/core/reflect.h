@@ -67,6 +67,10 @@ template <class T, class = void>
 struct FieldTraits;   // specialised below for every supported field type
 
 namespace detail {
+// A whole number that fits an int: a bigger one would silently wrap to some other value.
+bool isInt(const Json& j);
+// A number that fits a float: a bigger one would turn into infinity.
+bool isFloat(const Json& j);
 Json vecToJson(const float* v, int n);
 void vecFromJson(float* out, int n, const Json& j, const FieldContext& cx);
 Color colorFromJson(const Json& j, const FieldContext& cx);
@@ -85,8 +89,8 @@ std::shared_ptr<GameObject> resolveObject(const Json& j, const FieldContext& cx)
         static void name(T&, const char*) {}                                                \
     };
 GLYPH_PLAIN_FIELD(bool, j.is_boolean(), "true or false")
-GLYPH_PLAIN_FIELD(int, j.is_number_integer(), "a whole number")
-GLYPH_PLAIN_FIELD(float, j.is_number(), "a number")
+GLYPH_PLAIN_FIELD(int, detail::isInt(j), "a whole number")
+GLYPH_PLAIN_FIELD(float, detail::isFloat(j), "a number")
 GLYPH_PLAIN_FIELD(double, j.is_number(), "a number")
 GLYPH_PLAIN_FIELD(std::string, j.is_string(), "a text string")
 #undef GLYPH_PLAIN_FIELD
@@ -240,11 +244,14 @@ public:
         f.name = name;
         f.isRef = Tr::isRef;
         f.get = [member](const Component& c) { return Tr::toJson(static_cast<const C&>(c).*member); };
-        f.set = [member](Component& c, const Json& j, const FieldContext& cx) {
+        const char* stable = internName(name);
+        // Entries of a list that a file fills in are new references: they get the field's name
+        // too, so an empty one is reported by it.
+        f.set = [member, stable](Component& c, const Json& j, const FieldContext& cx) {
             Tr::fromJson(static_cast<C&>(c).*member, j, cx);
+            Tr::name(static_cast<C&>(c).*member, stable);
         };
         f.remap = [member](Component& c, const Remap& m) { Tr::remap(static_cast<C&>(c).*member, m); };
-        const char* stable = internName(name);
         f.nameRefs = [member, stable](Component& c) { Tr::name(static_cast<C&>(c).*member, stable); };
         info_.fields.push_back(std::move(f));
         return *this;

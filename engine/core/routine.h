@@ -57,7 +57,8 @@ struct WaitSeconds {
     void await_resume() const noexcept {}
 };
 
-inline WaitSeconds wait(float seconds) { return {seconds < 0 ? 0 : seconds}; }
+// A wait that is not a positive number (NaN included) is a zero wait: it resumes on the next frame.
+inline WaitSeconds wait(float seconds) { return {seconds > 0 ? seconds : 0}; }
 inline WaitSeconds nextFrame() { return {0}; }
 
 } // namespace glyph

@@ -11,6 +11,8 @@ namespace glyph {
 namespace {
 // The log lines carry the clock of the newest world (tests and tools may make a few).
 World* clockOwner = nullptr;
+// How many times in one go removals that removal handlers asked for are carried out.
+constexpr int kRemovalRounds = 16;
 } // namespace
 
 World::World() {
@@ -237,6 +239,8 @@ bool World::guard(Component& c, const char* handler, const std::function<void()>
         Log::write("MissingReference in " + c.typeName() + "." + handler + ": " + e.what() + " is empty");
     } catch (const std::exception& e) {
         Log::write("Error in " + c.typeName() + "." + handler + ": " + e.what());
+    } catch (...) {
+        Log::write("Error in " + c.typeName() + "." + handler + ": an unknown failure");
     }
     return false;
 }
@@ -350,7 +354,10 @@ void World::invoke(Component& c, const std::string& method, float delay) {
         Log::write("invoke: " + c.typeName() + " has no listed method \"" + method + "\"");
         return;
     }
-    delayed_.push({time_.time + std::max(delay, 0.f), delayedSeq_++, c.shared_from_this(), m});
+    // A delay that is not a number would never fall due and, first in the queue, would hold
+    // back every call behind it: it counts as no delay.
+    const double wait = delay > 0 ? delay : 0;
+    delayed_.push({time_.time + wait, delayedSeq_++, c.shared_from_this(), m});
 }
 
 void World::runDelayedCalls() {
@@ -474,16 +481,10 @@ void World::sweepRemoved() {
     gone.clear();   // the last owners: live references to these now read as empty
 }
 
-void World::processRemovals() {
-    for (auto it = delayedRemovals_.begin(); it != delayedRemovals_.end();) {
-        if (it->due <= time_.time + 1e-9) {
-            if (auto o = it->object.lock()) remove(*o);
-            it = delayedRemovals_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto& w : pendingComponentRemovals_) {
+void World::removeComponentsPending() {
+    auto pending = std::move(pendingComponentRemovals_);
+    pendingComponentRemovals_.clear();
+    for (auto& w : pending) {
         auto c = w.lock();
         if (!c || c->destroyed_) continue;
         if (c->enableCalled_) {
@@ -495,13 +496,34 @@ void World::processRemovals() {
         auto& list = c->object_->components_;
         std::erase(list, c);
     }
-    pendingComponentRemovals_.clear();
+}
+
+void World::removeObjectsPending() {
     if (pendingRemovals_.empty()) return;
     auto pending = std::move(pendingRemovals_);
     pendingRemovals_.clear();
     for (auto& w : pending)
         if (auto o = w.lock()) destroyTree(*o);
     sweepRemoved();
+}
+
+void World::processRemovals() {
+    for (auto it = delayedRemovals_.begin(); it != delayedRemovals_.end();) {
+        if (it->due <= time_.time + 1e-9) {
+            if (auto o = it->object.lock()) remove(*o);
+            it = delayedRemovals_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // What goes may take more with it from its onDisable or onDestroy (a partner, a part): that
+    // goes at the end of this frame too. The rounds are bounded so that handlers which keep
+    // removing each other cannot hold the frame; what is left goes at the end of the next one.
+    for (int round = 0; round < kRemovalRounds; ++round) {
+        if (pendingRemovals_.empty() && pendingComponentRemovals_.empty()) return;
+        removeComponentsPending();
+        removeObjectsPending();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -526,8 +548,14 @@ void World::loadSceneNow(int buildIndex) {
         std::erase_if(detached_, [](auto& o) { return o->removed_; });
         throw;
     }
-    for (auto* r : this->roots())
-        if (!r->keptAcrossLoads_) destroyTree(*r);
+    // The old scene's teardown handlers may make new objects as it goes; those go with it.
+    for (int round = 0; round < kRemovalRounds; ++round) {
+        std::vector<GameObject*> old;
+        for (auto* r : this->roots())
+            if (!r->keptAcrossLoads_) old.push_back(r);
+        if (old.empty()) break;
+        for (auto* r : old) destroyTree(*r);
+    }
     sweepRemoved();
     sceneIndex_ = buildIndex;
     adopt(roots);
@@ -537,6 +565,7 @@ void World::loadSceneNow(int buildIndex) {
 // The frame
 
 void World::frame(double realSeconds) {
+    if (!(realSeconds > 0)) realSeconds = 0;   // a clock that went back (or NaN) moves nothing
     ++time_.frame;
     for (auto& s : systems_) s->beginFrame(*this);
     const double game = std::min(realSeconds * static_cast<double>(timeScale_), static_cast<double>(Time::maximumDeltaTime));
@@ -570,7 +599,7 @@ void World::frame(double realSeconds) {
         pendingScene_ = -1;
         try {
             loadSceneNow(index);
-        } catch (const DataError& e) {
+        } catch (const std::exception& e) {
             Log::write(std::string("scene ") + std::to_string(index) + " refused: " + e.what());
         }
         // What the new scene's creation handlers removed (a second copy of an object that

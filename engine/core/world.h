@@ -96,7 +96,7 @@ public:
     const Time& time() const { return time_; }
     float deltaTime() const { return time_.deltaTime; }
     float timeScale() const { return timeScale_; }
-    void setTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
+    void setTimeScale(float scale) { timeScale_ = scale > 0 ? scale : 0; }   // NaN stops time too
     // Runs one frame of `realSeconds` of real time.
     void frame(double realSeconds);
     std::string clockPrefix() const;   // "[f 132 t 2.200]"
@@ -164,6 +164,8 @@ private:
     void runRoutines();
     void resumeRoutine(RoutineSlot& slot);
     void processRemovals();
+    void removeComponentsPending();
+    void removeObjectsPending();
     void destroyTree(GameObject& root);
     void killRoutinesOfInactive();
     void sweepRemoved();

@@ -18,13 +18,14 @@ void placeObject(GameObject& object, const Json& place, const FieldContext& cx, 
     const double at = place["at"].get<double>();
     float lane = 1, height = 0;
     if (place.contains("lane")) {
-        if (!place["lane"].is_number()) cx.at("lane").fail("a lane number (0, 1, 2)");
+        if (!detail::isFloat(place["lane"])) cx.at("lane").fail("a lane number (0, 1, 2)");
         lane = place["lane"].get<float>();
     }
     if (place.contains("height")) {
-        if (!place["height"].is_number()) cx.at("height").fail("a number");
+        if (!detail::isFloat(place["height"])) cx.at("height").fail("a number");
         height = place["height"].get<float>();
     }
+    if (place.contains("face") && !place["face"].is_boolean()) cx.at("face").fail("true or false");
     object.transform().setPosition(track->lanePosition(at, lane, height));
     if (place.value("face", true)) {
         const TrackFrame f = track->spline().frameAt(at);

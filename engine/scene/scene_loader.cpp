@@ -1,5 +1,6 @@
 #include "engine/scene/scene_loader.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/scene/json_file.h"
@@ -10,6 +11,16 @@ namespace {
 
 const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "keep", "position", "rotation", "scale",
                                    "place", "components", "children", "template", "overrides", "comment"};
+
+// Far deeper than any level needs; a file nested deeper is a mistake, and building it would
+// exhaust the stack.
+constexpr int kMaxDepth = 100;
+
+int depthOf(const GameObject* o) {
+    int depth = 0;
+    for (; o; o = o->parent()) ++depth;
+    return depth;
+}
 
 bool knownObjectKey(const std::string& k) {
     for (const char* key : kObjectKeys)
@@ -26,6 +37,7 @@ public:
 
     GameObject& object(const Json& j, const FieldContext& cx, GameObject* parent) {
         if (!j.is_object()) cx.fail("an object description { \"name\": ... }");
+        if (depthOf(parent) >= kMaxDepth) cx.fail("at most " + std::to_string(kMaxDepth) + " levels of children");
         for (auto& [k, v] : j.items())
             if (!knownObjectKey(k)) cx.at(k).fail("a known key (name, tag, layer, active, keep, position, rotation, scale, place, components, children, template, overrides)");
         GameObject* o;
@@ -63,7 +75,7 @@ public:
         }
         if (j.contains("layer")) {
             const Json& l = j["layer"];
-            if (!l.is_number_integer() || l.get<int>() < 0 || l.get<int>() > 31) cx.at("layer").fail("a layer from 0 to 31");
+            if (!detail::isInt(l) || l.get<int>() < 0 || l.get<int>() > 31) cx.at("layer").fail("a layer from 0 to 31");
             o.layer = l.get<int>();
         }
         if (j.contains("active")) {
@@ -77,7 +89,7 @@ public:
         if (j.contains("position")) FieldTraits<glm::vec3>::fromJson(t.localPosition, j["position"], cx.at("position"));
         if (j.contains("rotation")) FieldTraits<glm::quat>::fromJson(t.localRotation, j["rotation"], cx.at("rotation"));
         if (j.contains("scale")) {
-            if (j["scale"].is_number()) t.localScale = glm::vec3(j["scale"].get<float>());
+            if (detail::isFloat(j["scale"])) t.localScale = glm::vec3(j["scale"].get<float>());
             else FieldTraits<glm::vec3>::fromJson(t.localScale, j["scale"], cx.at("scale"));
         }
         if (j.contains("place")) {
@@ -98,6 +110,7 @@ public:
             const TypeInfo* type = Registry::find(typeName);
             if (!type) ccx.at("type").fail("a known component type (not \"" + typeName + "\")");
             Component* comp = o.getComponent(typeName);
+            if (c.contains("add") && !c["add"].is_boolean()) ccx.at("add").fail("true or false");
             if (!comp || c.value("add", false)) comp = &o.addComponent(*type);
             for (auto& [key, value] : c.items()) {
                 if (key == "type" || key == "add" || key == "comment") continue;
@@ -157,6 +170,7 @@ public:
     GameObject& loadTemplate(const std::string& name, const FieldContext& cx) {
         if (name.empty() || name.find("..") != std::string::npos || name[0] == '/')
             cx.fail("a template name inside the templates folder");
+        if (loader_.isBuilding(name)) cx.fail("a template that does not contain itself (\"" + name + "\" is being built)");
         try {
             return loader_.loadTemplate(world_, name);
         } catch (const DataError& e) {
@@ -205,7 +219,7 @@ std::vector<GameObject*> SceneLoader::buildFile(World& world, const std::string&
     if (declaredIndex) {
         *declaredIndex = -1;
         if (doc.contains("buildIndex")) {
-            if (!doc["buildIndex"].is_number_integer() || doc["buildIndex"].get<int>() < 0)
+            if (!detail::isInt(doc["buildIndex"]) || doc["buildIndex"].get<int>() < 0)
                 cx.at("buildIndex").fail("a build index (0 or more)");
             *declaredIndex = doc["buildIndex"].get<int>();
         }
@@ -217,8 +231,18 @@ std::vector<GameObject*> SceneLoader::buildFile(World& world, const std::string&
     return b.roots();
 }
 
+bool SceneLoader::isBuilding(const std::string& name) const {
+    return std::find(building_.begin(), building_.end(), name) != building_.end();
+}
+
 GameObject& SceneLoader::loadTemplate(World& world, const std::string& name) {
     if (GameObject* t = world.templateRoot(name)) return *t;
+    // The template counts as being built for as long as this call runs, however it ends.
+    building_.push_back(name);
+    struct Building {
+        std::vector<std::string>& list;
+        ~Building() { list.pop_back(); }
+    } building{building_};
     const std::string path = assets_ + "/templates/" + name + ".json";
     const Json doc = readJsonFile(path);
     const FieldContext cx{path, "", nullptr};
@@ -271,7 +295,7 @@ int BuildList::addFile(const std::string& path) {
     int declared = -1;
     {
         const Json doc = readJsonFile(path);
-        if (doc.is_object() && doc.contains("buildIndex") && doc["buildIndex"].is_number_integer())
+        if (doc.is_object() && doc.contains("buildIndex") && detail::isInt(doc["buildIndex"]))
             declared = doc["buildIndex"].get<int>();
     }
     if (declared >= 0 && declared < sceneCount()) {

@@ -33,9 +33,12 @@ public:
     std::vector<GameObject*> buildFile(World& world, const std::string& path, int* declaredIndex = nullptr);
     // The root of a template, loaded once per world. Throws DataError.
     GameObject& loadTemplate(World& world, const std::string& name);
+    // True while the template is being built: a file that reaches it again contains itself.
+    bool isBuilding(const std::string& name) const;
 
 private:
     std::string assets_;
+    std::vector<std::string> building_;
 };
 
 // The scene order by build index: assets/scenes/build.json, { "scenes": ["loader.json", ...] }.

@@ -165,5 +165,27 @@ TEST_F(Lifecycle, DeactivatingCallsOnDisableAndReactivatingEnablesAgainWithoutAS
     EXPECT_EQ(p.updates, 2);
 }
 
+// A scene source that fails with something other than a data error (out of memory, say).
+class FailingSource : public SceneSource {
+public:
+    int sceneCount() const override { return 2; }
+    std::vector<GameObject*> build(World& world, int buildIndex) override {
+        if (buildIndex == 1) throw std::runtime_error("the disk went away");
+        return {&world.createDetached("menu")};
+    }
+};
+
+TEST_F(Lifecycle, ASceneThatFailsToBuildInAnyWayIsRefusedAndTheFrameLoopGoesOn) {
+    world.setSceneSource(std::make_shared<FailingSource>());
+    world.loadSceneNow(0);
+    Log::Capture log;
+    world.loadScene(1);
+    world.frame(1.0 / 60);
+    EXPECT_TRUE(log.contains("scene 1 refused: the disk went away")) << log.text();
+    EXPECT_EQ(world.sceneIndex(), 0);
+    EXPECT_NE(world.find("menu"), nullptr);
+    world.frame(1.0 / 60);
+}
+
 } // namespace
 } // namespace glyph::test

@@ -29,8 +29,8 @@ public:
     void fixedUpdate() override { ++fixedUpdates; touch("fixedUpdate"); }
     void update() override { ++updates; touch("update"); }
     void lateUpdate() override { touch("lateUpdate"); }
-    void onDisable() override { note("onDisable"); }
-    void onDestroy() override { note("onDestroy"); }
+    void onDisable() override { note("onDisable"); touch("onDisable"); }
+    void onDestroy() override { note("onDestroy"); touch("onDestroy"); }
     void onTriggerEnter(Collider&) override { note("trigger"); touch("onTriggerEnter"); }
     void ping() { ++calls; note("ping"); touch("ping"); }
 

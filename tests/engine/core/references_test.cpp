@@ -66,13 +66,96 @@ public:
 };
 GLYPH_COMPONENT(Thrower);
 
+TEST(Containment, MissingReferenceWhileAnObjectGoesIsLoggedAndTheRemovalStillTakesEffect) {
+    for (const std::string handler : {"onDisable", "onDestroy"}) {
+        World world;
+        Log::Capture log;
+        GameObject& o = world.createObject("o");
+        o.addComponent<Probe>().failIn = handler;
+        auto& healthy = world.createObject("healthy").addComponent<Probe>();
+        Ref<GameObject> ref(o.shared_from_this());
+        run(world, 1);
+        world.remove(o);
+        run(world, 2);
+        EXPECT_EQ(log.count("MissingReference in Probe." + handler + ": target is empty"), 1) << log.text();
+        EXPECT_FALSE(ref) << handler;
+        EXPECT_EQ(healthy.updates, 3) << handler;
+    }
+}
+
+// Takes a companion object with it when it goes, and leaves a mark behind.
+class Companion : public Behaviour {
+public:
+    Ref<GameObject> partner;
+    Ref<GameObject> mark;
+    void onDestroy() override {
+        if (partner) world().remove(*partner);
+        if (mark) world().spawn(*mark);
+    }
+    static void reflect(Reflect<Companion>& r) { r.field("partner", &Companion::partner).field("mark", &Companion::mark); }
+};
+GLYPH_COMPONENT(Companion);
+
+TEST(Removal, ObjectsRemovedWhileOthersGoLeaveInTheSameFrame) {
+    World world;
+    GameObject& a = world.createObject("a");
+    GameObject& b = world.createObject("b");
+    auto probe = std::static_pointer_cast<Probe>(b.addComponent<Probe>().shared_from_this());   // outlives b
+    a.addComponent<Companion>().partner = Ref<GameObject>(b.shared_from_this());
+    Ref<GameObject> partner(b.shared_from_this());
+    run(world, 1);
+    world.remove(a);
+    run(world, 1);
+    EXPECT_FALSE(partner) << "the partner is gone at the end of the same frame";
+    run(world, 1);
+    EXPECT_EQ(probe->updates, 2) << "the partner ran a frame after it was removed";
+}
+
+// Scene 0 holds an object that leaves a mark when it goes; scene 1 holds a level.
+class MarkedScenes : public SceneSource {
+public:
+    int sceneCount() const override { return 2; }
+    std::vector<GameObject*> build(World& world, int buildIndex) override {
+        if (buildIndex == 1) return {&world.createDetached("level")};
+        GameObject& menu = world.createDetached("menu");
+        GameObject* mark = world.templateRoot("mark");
+        if (!mark) {
+            mark = &world.createDetached("mark");
+            world.addTemplate("mark", *mark);
+        }
+        menu.addComponent<Companion>().mark = Ref<GameObject>(mark->shared_from_this());
+        return {&menu};
+    }
+};
+
+TEST(Removal, WhatTheOldSceneLeavesBehindAsItGoesGoesWithIt) {
+    World world;
+    world.setSceneSource(std::make_shared<MarkedScenes>());
+    world.loadSceneNow(0);
+    run(world, 1);
+    world.loadScene(1);
+    run(world, 1);
+    EXPECT_NE(world.find("level"), nullptr);
+    EXPECT_EQ(world.find("mark"), nullptr) << "a mark spawned while the old scene went stayed in the new one";
+}
+
+// Throws something that is not an exception class at all.
+class OddThrower : public Behaviour {
+public:
+    void lateUpdate() override { throw 42; }
+    static void reflect(Reflect<OddThrower>&) {}
+};
+GLYPH_COMPONENT(OddThrower);
+
 TEST(Containment, OtherFailuresAreContainedToo) {
     World world;
     Log::Capture log;
     world.createObject("t").addComponent<Thrower>();
+    world.createObject("odd").addComponent<OddThrower>();
     auto& p = world.createObject("p").addComponent<Probe>();
     run(world, 2);
     EXPECT_EQ(log.count("Error in Thrower.update: boom"), 2);
+    EXPECT_EQ(log.count("Error in OddThrower.lateUpdate: an unknown failure"), 2) << log.text();
     EXPECT_EQ(p.updates, 2);
 }
 

@@ -1,6 +1,8 @@
 // Game time, the global time scale, physics steps, delayed calls and timed routines.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "probe_helpers.h"
 
 namespace glyph::test {
@@ -41,6 +43,27 @@ TEST(Time, FrameGameTimeIsRealTimesScaleClampedToAThird) {
     EXPECT_FLOAT_EQ(world.time().unscaledDeltaTime, 0.5f);
 }
 
+// A clock that jumps back or reads NaN, or a time scale that is not a number, must neither turn
+// game time back nor poison it: the frame simply moves nothing.
+TEST(Time, BadClockReadingsAndScalesMoveNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    World world;
+    auto& p = world.createObject("o").addComponent<Probe>();
+    p.invoke("ping", 0.5f);
+    world.frame(-1);
+    world.frame(nan);
+    world.setTimeScale(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(world.timeScale(), 0.f);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(world.time().time, 0);
+    EXPECT_EQ(world.deltaTime(), 0.f);
+    world.setTimeScale(1);
+    run(world, 31);
+    EXPECT_NEAR(world.time().time, 31.0 / 60, 1e-9);
+    EXPECT_EQ(p.calls, 1);
+    EXPECT_EQ(p.fixedUpdates, 25);
+}
+
 class DelayedCalls : public ::testing::Test {
 protected:
     void SetUp() override { journal().clear(); }
@@ -77,6 +100,17 @@ TEST_F(DelayedCalls, AreNeverCancelledAndEachScheduledCallRuns) {
     p.invoke("ping", 0.5f);
     p.invoke("ping", 0.2f);
     run(world, 60);
+    EXPECT_EQ(p.calls, 3);
+}
+
+TEST_F(DelayedCalls, ADelayThatIsNotANumberRunsAtOnceAndHoldsNoOtherCallBack) {
+    auto& p = world.createObject("o").addComponent<Probe>();
+    p.invoke("ping", std::numeric_limits<float>::quiet_NaN());
+    p.invoke("ping", 0.1f);
+    p.invoke("ping", 0.2f);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(p.calls, 1);
+    run(world, 12);
     EXPECT_EQ(p.calls, 3);
 }
 
@@ -124,14 +158,17 @@ TEST(TimedRoutines, RunAtOnceToTheFirstWaitAndWaitInGameTime) {
 }
 
 TEST(TimedRoutines, ZeroWaitNeverResumesInTheSameFrame) {
-    World world;
-    GameObject& o = world.createObject("o");
-    auto& r = o.addComponent<Routines>();
-    r.firstWait = 0;
-    r.target = Ref<GameObject>(o.shared_from_this());
-    r.startRoutine(r.sequence());
-    world.frame(1.0 / 60);
-    EXPECT_EQ(r.steps, (std::vector<std::string>{"begin", "after wait"}));
+    // A negative wait or one that is not a number is a zero wait too.
+    for (float firstWait : {0.f, -1.f, std::numeric_limits<float>::quiet_NaN()}) {
+        World world;
+        GameObject& o = world.createObject("o");
+        auto& r = o.addComponent<Routines>();
+        r.firstWait = firstWait;
+        r.target = Ref<GameObject>(o.shared_from_this());
+        r.startRoutine(r.sequence());
+        world.frame(1.0 / 60);
+        EXPECT_EQ(r.steps, (std::vector<std::string>{"begin", "after wait"})) << "wait " << firstWait;
+    }
 }
 
 TEST(TimedRoutines, EndWithTheirObjectRemovedOrDeactivated) {
@@ -139,6 +176,7 @@ TEST(TimedRoutines, EndWithTheirObjectRemovedOrDeactivated) {
         World world;
         GameObject& o = world.createObject("o");
         auto& r = o.addComponent<Routines>();
+        auto hold = r.shared_from_this();   // the steps stay readable after the object went
         r.startRoutine(r.sequence());
         if (deactivate) {
             o.setActive(false);
@@ -147,9 +185,8 @@ TEST(TimedRoutines, EndWithTheirObjectRemovedOrDeactivated) {
             world.remove(o);
         }
         run(world, 120);
-        if (deactivate) {
-            EXPECT_EQ(r.steps.size(), 1u) << "ended by deactivation, not resumed on reactivation";
-        }
+        EXPECT_EQ(r.steps.size(), 1u) << (deactivate ? "ended by deactivation, not resumed on reactivation"
+                                                       : "ended by the removal");
     }
 }
 
@@ -182,6 +219,15 @@ TEST(Random, IntegerRangesExcludeTheUpperBoundAndSeedsRepeat) {
         ASSERT_GE(f, 1.f);
         ASSERT_LE(f, 2.f);
     }
+}
+
+TEST(Random, FloatRangesNeverPassTheirUpperEnd) {
+    // This seed's first draw is the top of the range (value() == 1); with these ends the sum
+    // lo + (hi - lo) rounds a step past hi.
+    Random top(14784396);
+    EXPECT_EQ(top.range(-1e9f, 40.f), 40.f);
+    Random again(14784396);
+    EXPECT_EQ(again.value(), 1.f);
 }
 
 } // namespace

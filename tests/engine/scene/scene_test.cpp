@@ -152,8 +152,104 @@ INSTANTIATE_TEST_SUITE_P(
                 "/objects/0/overrides/nothing", "inside this instance"},
         BadFile{"bad_vector", R"({ "objects": [ { "name": "a", "position": [1, 2] } ] })", "/objects/0/position", "3 numbers"},
         BadFile{"bad_place", R"({ "objects": [ { "name": "a", "place": { "track": "a", "at": 0.5 } } ] })",
-                "/objects/0/place/track", "Track"}),
+                "/objects/0/place/track", "Track"},
+        BadFile{"add_not_bool", R"({ "objects": [ { "name": "a", "components": [ { "type": "Probe", "add": 1 } ] } ] })",
+                "/objects/0/components/0/add", "true or false"},
+        BadFile{"number_overflow", R"({ "objects": [ { "name": "a", "position": [1e400, 0, 0] } ] })",
+                "line 1 column 48", "valid JSON"},
+        BadFile{"huge_layer", R"({ "objects": [ { "name": "a", "layer": 4294967301 } ] })", "/objects/0/layer", "0 to 31"},
+        BadFile{"huge_int", R"({ "objects": [ { "name": "a", "components": [ { "type": "Probe", "updates": 4294967296 } ] } ] })",
+                "/objects/0/components/0/updates", "a whole number"},
+        BadFile{"face_not_bool", R"({ "objects": [
+          { "name": "Track", "components": [ { "type": "Track", "points": [[0,0,0], [0,0,100]] } ] },
+          { "name": "a", "place": { "track": "Track", "at": 0.5, "face": 1 } } ] })",
+                "/objects/1/place/face", "true or false"},
+        BadFile{"missing_template_in_field",
+                R"({ "objects": [ { "name": "a", "components": [ { "type": "Probe", "target": { "template": "effects/none" } } ] } ] })",
+                "/objects/0/components/0/target", "the name of a template file"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A template that reaches itself again, however it does so, would be built forever.
+struct LoopingTemplate {
+    const char* name;
+    const char* text;   // templates/effects/loop.json; templates/effects/other.json uses it as its base
+    const char* file;   // the file that closes the loop
+    const char* path;   // where in that file the error must point
+};
+
+class LoopingTemplates : public ::testing::TestWithParam<LoopingTemplate> {};
+
+TEST_P(LoopingTemplates, AreRefusedNamingTheTemplateFileAndPath) {
+    const LoopingTemplate& c = GetParam();
+    Assets a;
+    a.write("templates/effects/loop.json", c.text);
+    a.write("templates/effects/other.json", R"({ "template": "effects/loop", "name": "other" })");
+    a.write("scenes/level.json", R"({ "objects": [ { "template": "effects/loop" } ] })");
+    World world;
+    SceneLoader loader(a.dir());
+    try {
+        loader.buildFile(world, a.path("scenes/level.json"));
+        FAIL() << "accepted a template that contains itself";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.file(), a.path(c.file)) << e.what();
+        EXPECT_EQ(e.path(), c.path) << e.what();
+        EXPECT_NE(e.expected().find("does not contain itself"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(world.templateRoot("effects/loop"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, LoopingTemplates,
+    ::testing::Values(
+        LoopingTemplate{"based_on_itself", R"({ "template": "effects/loop" })", "templates/effects/loop.json", "/template"},
+        LoopingTemplate{"based_on_a_copy_of_itself", R"({ "template": "effects/other" })", "templates/effects/other.json", "/template"},
+        LoopingTemplate{"child_is_itself", R"({ "name": "loop", "children": [ { "template": "effects/loop" } ] })",
+                        "templates/effects/loop.json", "/children/0/template"},
+        LoopingTemplate{"field_names_itself",
+                        R"({ "name": "loop", "components": [ { "type": "Probe", "target": { "template": "effects/loop" } } ] })",
+                        "templates/effects/loop.json", "/components/0/target"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SceneFiles, ObjectsNestedTooDeeplyAreRefusedInsteadOfExhaustingTheStack) {
+    std::string text = R"({ "objects": [ )";
+    for (int i = 0; i < 5000; ++i) text += R"({ "name": "n", "children": [ )";
+    for (int i = 0; i < 5000; ++i) text += "] }";
+    text += "] }";
+    Assets a;
+    a.write("scenes/deep.json", text);
+    World world;
+    SceneLoader loader(a.dir());
+    try {
+        loader.buildFile(world, a.path("scenes/deep.json"));
+        FAIL() << "built 5000 levels of children";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.file(), a.path("scenes/deep.json"));
+        EXPECT_EQ(e.path().rfind("/objects/0/children/0/children/0/", 0), 0u) << e.path();
+        EXPECT_NE(e.expected().find("levels of children"), std::string::npos) << e.what();
+    }
+}
+
+// Holds a list of references, the way a manager holds its prefabs.
+class Crowd : public Behaviour {
+public:
+    std::vector<Ref<GameObject>> members;
+    void update() override { (void)members.at(0)->name(); }
+    static void reflect(Reflect<Crowd>& r) { r.field("members", &Crowd::members); }
+};
+GLYPH_COMPONENT(Crowd);
+
+TEST(SceneFiles, AnEmptyReferenceInAListLoadedFromAFileIsReportedByItsField) {
+    Assets a;
+    a.write("scenes/level.json", R"({ "objects": [ { "name": "a" },
+      { "name": "crowd", "components": [ { "type": "Crowd", "members": ["a"] } ] } ] })");
+    World world;
+    SceneLoader loader(a.dir());
+    world.adopt(loader.buildFile(world, a.path("scenes/level.json")));
+    world.remove(*world.find("a"));
+    Log::Capture log;
+    run(world, 2);
+    EXPECT_EQ(log.count("MissingReference in Crowd.update: members is empty"), 1) << log.text();
+}
 
 TEST(SceneFiles, PlaceOnTrackPutsObjectsInTheirLaneFacingAlongTheTrack) {
     Assets a;
