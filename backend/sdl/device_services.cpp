@@ -9,6 +9,11 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define GLYPH_DRIVER_ALLOCATIONS_UNCHECKED 1
+#endif
+
 namespace glyph::sdl {
 
 // ---------------------------------------------------------------------------------------------
@@ -22,6 +27,10 @@ SdlVibration::~SdlVibration() {
 bool SdlVibration::hasDevice() {
     if (tried_) return haptic_ != nullptr;
     tried_ = true;
+#ifdef GLYPH_DRIVER_ALLOCATIONS_UNCHECKED
+    // The first SDL subsystem up opens SDL's D-Bus connection, kept until exit.
+    __lsan::ScopedDisabler driverAllocations;
+#endif
     if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) return false;
     for (int i = 0; i < SDL_NumHaptics() && !haptic_; ++i) {
         SDL_Haptic* device = SDL_HapticOpen(i);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "backend/sdl/scene_adapter.h"
 #include "backend/sdl/sound.h"
 #include "backend/sdl/window.h"
+#include "backend/sdl/window_events.h"
 #include "backend/sdl/window_input.h"
 #include "backend/session/session.h"
 #include "engine/core/assets.h"
@@ -41,13 +41,6 @@ bool invisibleDriver() {
     return name == "offscreen" || name == "dummy";
 }
 
-// The game's screen: the design height, the window's aspect.
-void fitScreen(Screen& screen, glm::ivec2 drawable, int height) {
-    const glm::ivec2 size = glm::max(drawable, glm::ivec2(1));
-    screen.height = height;
-    screen.width = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * size.x / size.y)));
-}
-
 double refreshInterval(const Window& window) {
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(window.handle());
@@ -61,7 +54,8 @@ public:
         : options_(options), run_(run), session_(session), window_(window), world_(session.world()),
           assets_(world_.service<AssetsDir>().path), services_(provideDesktopServices(world_, assets_)),
           adapter_(meshes_, pictures_), renderer_(meshes_, pictures_), sound_(SoundPlayer::soundFolder(assets_)),
-          input_(world_), frameInterval_(refreshInterval(window)) {
+          input_(world_), events_(world_, input_, *services_.adverts, options.screenHeight),
+          frameInterval_(refreshInterval(window)) {
         std::sort(run_.screenshots.begin(), run_.screenshots.end(),
                   [](const auto& a, const auto& b) { return a.at < b.at; });
         SDL_StopTextInput();   // SDL starts with text input on; only a focused field wants it
@@ -69,9 +63,9 @@ public:
 
     void run() {
         Clock::time_point last = Clock::now();
-        while (!quit_ && !finished()) {
+        while (!events_.quit() && !finished()) {
             handleEvents();
-            if (paused_) {
+            if (events_.paused()) {
                 SDL_WaitEventTimeout(nullptr, 100);
                 last = Clock::now();   // the time spent minimised is not game time
                 continue;
@@ -92,91 +86,16 @@ private:
         return openEnded && !run_.screenshots.empty() && nextShot_ >= run_.screenshots.size();
     }
 
-    glm::ivec2 toScreen(glm::vec2 windowPoint) const {
-        const Screen& screen = world_.service<Screen>();
-        return windowToScreen(windowPoint, glm::vec2(window_.size()), {screen.width, screen.height});
-    }
-
-    // The advert panel takes the tap that closes it, and that finger's moves and release.
-    void press(glm::vec2 at) {
-        if (services_.adverts->isOpen()) {
-            services_.adverts->close();
-            swallowing_ = true;
-            return;
-        }
-        input_.press(toScreen(at));
-    }
-    void drag(glm::vec2 at) {
-        if (!swallowing_) input_.drag(toScreen(at));
-    }
-    void release(glm::vec2 at) {
-        if (swallowing_) swallowing_ = false;
-        else input_.release(toScreen(at));
-    }
-
     void handleEvents() {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (window_.handleEvent(e)) continue;
-            switch (e.type) {
-            case SDL_QUIT: quit_ = true; break;
-            case SDL_WINDOWEVENT: windowEvent(e.window); break;
-            case SDL_APP_WILLENTERBACKGROUND: setPaused(true); break;
-            case SDL_APP_DIDENTERFOREGROUND: setPaused(false); break;
-            case SDL_MOUSEBUTTONDOWN:
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) press({e.button.x, e.button.y});
-                break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.which != SDL_TOUCH_MOUSEID) drag({e.motion.x, e.motion.y});
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) release({e.button.x, e.button.y});
-                break;
-            case SDL_FINGERDOWN:
-                if (!finger_) {
-                    finger_ = e.tfinger.fingerId;
-                    press(fingerPoint(e.tfinger));
-                }
-                break;
-            case SDL_FINGERMOTION:
-                if (finger_ == e.tfinger.fingerId) drag(fingerPoint(e.tfinger));
-                break;
-            case SDL_FINGERUP:
-                if (finger_ == e.tfinger.fingerId) {
-                    finger_.reset();
-                    release(fingerPoint(e.tfinger));
-                }
-                break;
-            case SDL_TEXTINPUT: input_.typeText(e.text.text); break;
-            case SDL_KEYDOWN: key(e.key); break;
-            default: break;
-            }
+            events_.handle(e, {window_.size(), window_.drawableSize()});
         }
-    }
-
-    glm::vec2 fingerPoint(const SDL_TouchFingerEvent& f) const { return glm::vec2(f.x, f.y) * glm::vec2(window_.size()); }
-
-    void key(const SDL_KeyboardEvent& k) {
-        if (!input_.editing()) return;
-        switch (k.keysym.sym) {
-        case SDLK_BACKSPACE: input_.erase(); break;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-        case SDLK_ESCAPE: input_.confirm(); break;
-        default: break;
+        if (events_.paused() != soundPaused_) {
+            soundPaused_ = events_.paused();
+            sound_.pause(soundPaused_);
         }
-    }
-
-    void windowEvent(const SDL_WindowEvent& w) {
-        if (w.event == SDL_WINDOWEVENT_MINIMIZED || w.event == SDL_WINDOWEVENT_HIDDEN) setPaused(true);
-        if (w.event == SDL_WINDOWEVENT_RESTORED || w.event == SDL_WINDOWEVENT_SHOWN || w.event == SDL_WINDOWEVENT_MAXIMIZED)
-            setPaused(false);
-    }
-
-    void setPaused(bool paused) {
-        if (paused == paused_) return;
-        paused_ = paused;
-        sound_.pause(paused);
     }
 
     void frame(double dt) {
@@ -228,14 +147,12 @@ private:
     Renderer renderer_;
     SoundPlayer sound_;
     WindowInput input_;
+    WindowEvents events_;
     RenderList list_;
     double frameInterval_;
     std::size_t nextShot_ = 0;
     long frames_ = 0;
-    bool quit_ = false;
-    bool paused_ = false;
-    bool swallowing_ = false;
-    std::optional<SDL_FingerID> finger_;
+    bool soundPaused_ = false;
 };
 
 } // namespace

@@ -406,3 +406,32 @@ TEST_F(RenderTest, UiCanvasStretchesOverTheWindow) {
 
 } // namespace
 } // namespace glyph::sdl
+
+namespace glyph::sdl {
+namespace {
+
+// Waits (by event rounds, not by the clock) until the window reports the size it was given.
+bool settleAt(Window& window, glm::ivec2 size) {
+    for (int round = 0; round < 200 && window.drawableSize() != size; ++round) SDL_PumpEvents();
+    return window.drawableSize() == size;
+}
+
+TEST_F(RenderTest, TheDrawingFollowsAResizedWindow) {
+    RenderList list;
+    list.ui.width = 1080;
+    list.ui.height = 1920;
+    list.ui.items.push_back(UiPanel{{540, 960, 540, 960}, glm::vec4(1, 0, 1, 1)});   // the top right quarter
+    for (glm::ivec2 size : {glm::ivec2(720, 540), glm::ivec2(300, 900), glm::ivec2(540, 960)}) {
+        SDL_SetWindowSize(window_->handle(), size.x, size.y);
+        ASSERT_TRUE(settleAt(*window_, size)) << size.x << " x " << size.y;
+        render(list);   // the driver sizes the window's buffers anew once a frame is shown
+        const Picture shot = render(list);
+        ASSERT_EQ(glm::ivec2(shot.width, shot.height), size);
+        EXPECT_TRUE(looksLike(rgb(shot, size - 2), {1, 0, 1})) << "the far corner, at " << size.x << " x " << size.y;
+        EXPECT_TRUE(looksLike(rgb(shot, size / 2 + 2), {1, 0, 1}));
+        EXPECT_FALSE(looksLike(rgb(shot, size / 2 - 2), {1, 0, 1}));
+    }
+}
+
+} // namespace
+} // namespace glyph::sdl
