@@ -32,6 +32,10 @@ double clipLength(std::string_view clip) {
 } // namespace
 
 void AudioSource::play() {
+    // A switched-off source stays silent; were it marked as playing, enabling it later would
+    // start a sound that was asked for long before.
+    if (!isActiveAndEnabled())
+        return;
     playing_ = true;
     ++plays_;
     startedAt_ = world().time().time;

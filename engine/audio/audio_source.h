@@ -17,7 +17,7 @@ public:
     bool playOnEnable = true;
     bool music = false;          // plays on the music channel (else the effects channel)
 
-    void play();
+    void play();   // does nothing on a source that is switched off or on an inactive object
     void stop();
     bool isPlaying() const;
     // Bumped by every play(), so the backend can tell a new start from a running one.

@@ -16,6 +16,10 @@ namespace {
 
 // Shapes thinner than this are thickened to it: Bullet's convex tests need some volume.
 constexpr float kMinExtent = 1e-4f;
+// A ray asked to go further reaches this far. Infinity is the natural "no limit", and Bullet's
+// ray test misses everything once the far end lies beyond about 1e15 units; no level comes near
+// this reach, and hits along it are as exact as on a short ray.
+constexpr float kLongestRay = 1e9f;
 
 // Broadphase filter groups. A pair is considered only when each side's group meets the other's
 // mask, which with these masks means exactly "one is a trigger and the other has a body". Solid
@@ -265,7 +269,8 @@ void CollisionWorld::setEnabled(ColliderId id, bool enabled) {
 std::optional<RayHit> CollisionWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                               std::uint32_t layerMask) const {
     float length = glm::length(direction);
-    if (length <= 0 || maxDistance <= 0) return std::nullopt;
+    if (!(length > 0) || !(maxDistance > 0)) return std::nullopt;   // NaN too
+    maxDistance = std::min(maxDistance, kLongestRay);
     btVector3 from = toBullet(origin);
     btVector3 to = toBullet(origin + direction / length * maxDistance);
     LayerMaskedRay ray(from, to, layerMask);

@@ -73,7 +73,8 @@ public:
     void setEnabled(ColliderId id, bool enabled);    // a disabled collider takes no part in anything
 
     // Nearest hit along the ray within maxDistance. Triggers are hit too; colliders whose layer
-    // is not in layerMask are passed through. A zero direction hits nothing.
+    // is not in layerMask are passed through. A zero direction hits nothing; an infinite
+    // maxDistance means no limit.
     std::optional<RayHit> raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                   std::uint32_t layerMask = kDefaultRaycastMask) const;
 

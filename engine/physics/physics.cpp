@@ -20,6 +20,17 @@ namespace {
 // A move that touches something slides along it for the rest of the step; a few contacts
 // (floor, then wall) are enough for one step.
 constexpr int kSlidePasses = 3;
+// How far a move may lean into a surface, as a share of its length, and still count as running
+// along it: contact normals come back a hair off true.
+constexpr float kGrazing = 1e-3f;
+
+// A body already touching or sunk into a solid (put there by a behaviour or a track follower)
+// gets a hit at the very start of every sweep, whichever way it moves. Only a move into that
+// surface is stopped; one along it or away from it goes on, so a runner set down a little into
+// the ground can still run and climb out.
+bool holdsBack(const physics::SweepHit& hit, glm::vec3 delta) {
+    return hit.fraction > 0 || glm::dot(delta, hit.normal) < -kGrazing * glm::length(delta);
+}
 
 bool same(const physics::Pose& a, const physics::Pose& b) {
     return a.position == b.position && a.rotation == b.rotation && a.scale == b.scale;
@@ -211,6 +222,7 @@ glm::vec3 Physics::sweptMove(Rigidbody& body, const std::vector<physics::Collide
             auto hit = world_.sweep(id, delta);
             // A body's own colliders never stop it.
             if (!hit || std::find(solids.begin(), solids.end(), hit->collider) != solids.end()) continue;
+            if (!holdsBack(*hit, delta)) continue;
             if (!nearest || hit->fraction < nearest->fraction) nearest = hit;
         }
         if (!nearest) return moved + delta;

@@ -12,7 +12,9 @@ GLYPH_COMPONENT(TrackFollower);
 
 namespace {
 
-double clampFraction(double fraction) { return std::clamp(fraction, 0.0, 1.0); }
+// NaN reads as the start, as it does on the track itself: a position spoilt once by a bad
+// computation must not leave the follower stuck at NaN, moving nowhere, for the rest of the race.
+double clampFraction(double fraction) { return fraction > 0.0 ? std::min(fraction, 1.0) : 0.0; }
 
 // Yaw and pitch that turn +z onto `forward`, with no roll: a runner stays upright on slopes.
 glm::quat facing(const glm::vec3& forward) {
@@ -39,8 +41,10 @@ void TrackFollower::setPercent(double fraction) {
 
 void TrackFollower::update() {
     const double length = track->spline().length();
-    // A track of no length has nowhere to go: the follower only holds its place on it.
-    const double next = length > 0 ? clampFraction(position + followSpeed * world().deltaTime() / length) : result();
+    // A track of no length has nowhere to go, and a speed that is not a number goes nowhere:
+    // the follower only holds its place.
+    const double step = length > 0 ? followSpeed * world().deltaTime() / length : 0.0;
+    const double next = clampFraction(result() + (std::isnan(step) ? 0.0 : step));
     placeAt(next);
     position = next;
 }

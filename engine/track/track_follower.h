@@ -18,7 +18,7 @@ public:
     bool followX = true, followY = true, followZ = true;
     bool faceTrack = true;
 
-    // The clamped track position.
+    // The clamped track position (a position that is not a number reads as the start).
     double result() const;
     // World position of a track position, in this follower's lane, with the motion offset.
     glm::vec3 evaluatePosition(double fraction) const;

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/ui.h"
 
 namespace glyph {
 
@@ -43,7 +44,21 @@ void callBindings(World& world, const std::vector<ButtonBinding>& bindings, cons
     }
 }
 
-bool Button::shown() const { return gameObject().attached() && gameObject().activeInHierarchy(); }
+namespace {
+
+// Only what a canvas draws is on the screen: the nearest canvas above must be switched on.
+bool onShownCanvas(const GameObject& o) {
+    const Canvas* canvas = o.getComponentInParent<Canvas>();
+    return canvas && canvas->enabled();
+}
+
+bool shownInUi(const Component& c) {
+    return c.gameObject().attached() && c.gameObject().activeInHierarchy() && onShownCanvas(c.gameObject());
+}
+
+} // namespace
+
+bool Button::shown() const { return shownInUi(*this); }
 
 bool Button::click() {
     const std::string path = gameObject().path();
@@ -57,7 +72,7 @@ bool Button::click() {
 }
 
 bool InputField::type(const std::string& value) {
-    if (!gameObject().attached() || !gameObject().activeInHierarchy() || !enabled()) {
+    if (!shownInUi(*this) || !enabled()) {
         Log::write("typing ignored: " + gameObject().path() + " is not shown");
         return false;
     }

@@ -3,7 +3,8 @@
 //   { "type": "Button", "onClick": [ { "target": "Canvas", "component": "canvasmanager",
 //                                      "method": "Play" } ] }
 // "argument" may pass one value to a method that takes one. A press on a button that is not
-// shown (its object inactive) or not interactable does nothing but log that it was ignored.
+// shown (its object inactive, or its canvas switched off) or not interactable does nothing but
+// log that it was ignored.
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
     std::vector<ButtonBinding> onClick;
     bool interactable = true;
 
-    bool shown() const;
+    bool shown() const;   // active, on a canvas that is switched on
     // What a player's tap on the button does. Returns whether the click was taken.
     bool click();
 

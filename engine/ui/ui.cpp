@@ -65,15 +65,21 @@ UiRect screenRect(const GameObject& element, int screenWidth, int screenHeight) 
 }
 
 void Slider::setValue(float v) {
+    if (std::isnan(v)) return;   // a failed computation leaves the bar as it was
     const float low = std::min(minValue, maxValue);
     const float high = std::max(minValue, maxValue);
-    value = std::clamp(v, low, high);
-    if (wholeNumbers) value = std::round(value);
+    float clamped = std::clamp(v, low, high);
+    // Rounding must not carry the value past an end that is not whole (2.6 on 0.5..2.5 is 2, not
+    // 3); a range with no whole number in it keeps the clamped value.
+    const float lowestWhole = std::ceil(low), highestWhole = std::floor(high);
+    if (wholeNumbers && lowestWhole <= highestWhole) clamped = std::clamp(std::round(clamped), lowestWhole, highestWhole);
+    value = clamped;
 }
 
 float Slider::normalizedValue() const {
     if (maxValue == minValue) return 0;
-    return std::clamp((value - minValue) / (maxValue - minValue), 0.f, 1.f);
+    const float along = (value - minValue) / (maxValue - minValue);
+    return along > 0 ? std::min(along, 1.f) : 0.f;   // NaN reads as empty
 }
 
 } // namespace glyph

@@ -79,7 +79,8 @@ public:
     bool wholeNumbers = false;
     Color fillColor{0.3f, 0.8f, 0.3f, 1};
     Color backgroundColor{1, 1, 1, 0.5f};
-    // Sets the value clamped to the range (and rounded when wholeNumbers).
+    // Sets the value clamped to the range (and rounded to a whole number inside it when
+    // wholeNumbers); NaN is ignored.
     void setValue(float v);
     float normalizedValue() const;
     static void reflect(Reflect<Slider>& r) {

@@ -54,6 +54,31 @@ TEST(AudioSource, WaitsForPlayWhenNotPlayingOnEnable) {
     EXPECT_FALSE(s.isPlaying());
 }
 
+TEST(AudioSource, PlayOnASwitchedOffSourceIsIgnored) {
+    struct Case {
+        const char* what;
+        void (*switchOff)(AudioSource&);
+        void (*switchOn)(AudioSource&);
+    } cases[] = {
+        {"disabled source", [](AudioSource& s) { s.setEnabled(false); }, [](AudioSource& s) { s.setEnabled(true); }},
+        {"inactive object", [](AudioSource& s) { s.gameObject().setActive(false); },
+         [](AudioSource& s) { s.gameObject().setActive(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world;
+        AudioSource& s = source(world, "race_music", true, false);
+        c.switchOff(s);
+        s.play();
+        EXPECT_FALSE(s.isPlaying());
+        EXPECT_EQ(s.playCount(), 0);
+        c.switchOn(s);   // no play on enable: the old request is not remembered
+        EXPECT_FALSE(s.isPlaying());
+        s.play();
+        EXPECT_TRUE(s.isPlaying());
+    }
+}
+
 // A one-shot plays for its clip's length of game time; looped clips and music never run out.
 TEST(AudioSource, OneShotStopsAfterItsLength) {
     struct Case {

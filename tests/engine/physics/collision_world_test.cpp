@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -104,6 +105,15 @@ const RayCase kRayCases[] = {
      {{box(), at({0, 0, 5})}}, {0, 0, 0}, kForward, 4.6f, kDefaultRaycastMask, 0, 4.5f, {0, 0, -1}},
     {"the direction need not be a unit vector",
      {{box(), at({0, 0, 5})}}, {0, 0, 0}, {0, 0, 7}, 20, kDefaultRaycastMask, 0, 4.5f, {0, 0, -1}},
+    {"an infinite length has no limit",
+     {{box(), at({0, 0, 5000})}}, {0, 0, 0}, {0.f, 0.f, 1.f}, std::numeric_limits<float>::infinity(),
+     kDefaultRaycastMask, 0, 4999.5f, {0, 0, -1}},
+    {"the largest float length has no limit either",
+     {{box(), at({3, 0, 5})}}, {0, 0, 0}, {0.6f, 0, 0.8f}, std::numeric_limits<float>::max(),
+     kDefaultRaycastMask, 0, 5.625f, {0, 0, -1}},
+    {"a NaN length hits nothing",
+     {{box(), at({0, 0, 5})}}, {0, 0, 0}, kForward, std::numeric_limits<float>::quiet_NaN(),
+     kDefaultRaycastMask, kNoHit},
     {"a zero direction hits nothing",
      {{box(), at({0, 0, 0})}}, {0, 0, -5}, {0, 0, 0}, 20, kDefaultRaycastMask, kNoHit},
     {"layer 2 is passed through by default",

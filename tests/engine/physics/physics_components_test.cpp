@@ -514,6 +514,38 @@ TEST(Body, StopsAgainstAWall) {
     EXPECT_LT(runner.transform().position().y, -1);
 }
 
+// A body set down a little into a solid (by a track follower, say) is not held fast by it: it
+// moves along the surface and away from it, just not further in.
+TEST(Body, SunkIntoASolidStillMovesAlongAndAwayFromIt) {
+    struct Case {
+        const char* what;
+        glm::vec3 start, velocity, end;
+    };
+    const Case cases[] = {
+        {"a hair into the floor, running along it", {0, 0.999f, 0}, {0, 0, 5}, {0, 0.999f, 5}},
+        {"deep in the floor, running along it", {0, 0.7f, 0}, {0, 0, 5}, {0, 0.7f, 5}},
+        {"deep in the floor, running sideways", {0, 0.7f, 0}, {3, 0, 0}, {3, 0.7f, 0}},
+        // 50 steps, each taking g*dt off the speed before moving: 10 - g*dt*dt*(1 + ... + 50) up.
+        {"deep in the floor, leaping out of it", {0, 0.7f, 0}, {0, 10, 0},
+         {0, 0.7f + 10 - Physics::kGravity * kStep * kStep * 1275, 0}},
+        {"in the floor, pushing further in", {0, 0.7f, 0}, {0, -2, 0}, {0, 0.7f, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Level level;
+        level.box("floor", {0, -0.5f, 0}, {20, 1, 40});
+        GameObject& runner = level.object("runner", c.start);
+        Level::capsule(runner);
+        Rigidbody& body = Level::body(runner);
+        body.velocity = c.velocity;
+        level.runSeconds(1);
+        const glm::vec3 at = runner.transform().position();
+        EXPECT_NEAR(at.x, c.end.x, kTolerance);
+        EXPECT_NEAR(at.y, c.end.y, kTolerance);
+        EXPECT_NEAR(at.z, c.end.z, kTolerance);
+    }
+}
+
 TEST(Body, FallsFromWhereverItWasPut) {
     // A track follower may set the position between steps; the fall goes on from there.
     Level level;

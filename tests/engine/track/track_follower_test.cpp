@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -81,6 +83,25 @@ TEST(TrackFollowerMotion, ResultClampsAPositionSetOutOfRange) {
     EXPECT_EQ(course.follower->result(), 1.0);
     course.follower->position = -0.3;
     EXPECT_EQ(course.follower->result(), 0.0);
+}
+
+// A bad value from a computation elsewhere must not leave the runner stuck for the rest of the race.
+TEST(TrackFollowerMotion, ValuesThatAreNotNumbersDoNotStopTheRun) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { const char* what; double start; float speed; double after; };
+    for (const Case& c : {Case{"a NaN position starts over", nan, 5.f, 0.05},
+                          Case{"a NaN speed holds the place", 0.3, static_cast<float>(nan), 0.3},
+                          Case{"an infinite speed gets to the end at once", 0.3, inf, 1.0}}) {
+        SCOPED_TRACE(c.what);
+        Course course(kStraight);
+        course.follower->position = c.start;
+        EXPECT_FALSE(std::isnan(course.follower->result()));
+        course.follower->followSpeed = c.speed;
+        course.run(1.0);
+        EXPECT_NEAR(course.follower->position, c.after, 1e-5);
+        expectNear(course.at(), {3, 2, static_cast<float>(100 * c.after)}, 1e-3f);
+    }
 }
 
 TEST(TrackFollowerMotion, DisabledOrInactiveFollowerStaysPut) {

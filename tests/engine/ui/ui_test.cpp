@@ -2,6 +2,8 @@
 // bindings, input fields, and which button a press lands on.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
@@ -181,6 +183,10 @@ TEST_F(UiTest, SliderValueIsClampedAndRoundedForWholeNumbers) {
         {0, 1, false, 0.25f, 0.25f, 0.25f}, {0, 1, false, -3, 0, 0},     {0, 1, false, 7, 1, 1},
         {0, 100, false, 37.5f, 37.5f, 0.375f}, {10, 20, false, 15, 15, 0.5f}, {0, 10, true, 2.4f, 2, 0.2f},
         {0, 10, true, 2.6f, 3, 0.3f},       {0, 10, true, 12.7f, 10, 1},  {5, 5, false, 9, 5, 0},
+        // Whole numbers never round past an end that is not whole.
+        {0.5f, 2.5f, true, 2.6f, 2, 0.75f}, {0.5f, 2.5f, true, 0.4f, 1, 0.25f}, {2.5f, 2.5f, true, 7, 2.5f, 0},
+        {0.2f, 0.8f, true, 0.5f, 0.5f, 0.5f},   // no whole number in the range: clamped only
+        {5, 5, true, -1, 5, 0},
     };
     GameObject& o = world.createObject("slider");
     auto& s = o.addComponent<Slider>();
@@ -196,6 +202,13 @@ TEST_F(UiTest, SliderValueIsClampedAndRoundedForWholeNumbers) {
     s.maxValue = 100;
     s.value = 130;   // written directly, past the end: the bar is full, not overfull
     EXPECT_FLOAT_EQ(s.normalizedValue(), 1);
+
+    // A progress computed as 0/0 leaves the bar as it was; NaN written directly shows empty.
+    s.setValue(40);
+    s.setValue(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(s.value, 40);
+    s.value = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FLOAT_EQ(s.normalizedValue(), 0);
 }
 
 // --- buttons and input fields ----------------------------------------------------------------
@@ -236,6 +249,8 @@ TEST_F(UiTest, ButtonThatIsHiddenDisabledOrNotInteractableIgnoresTheClick) {
         {"hidden button", [](GameObject&, Button& b) { b.gameObject().setActive(false); }, "is not shown"},
         {"not interactable", [](GameObject&, Button& b) { b.interactable = false; }, "is not interactable"},
         {"disabled component", [](GameObject&, Button& b) { b.setEnabled(false); }, "is disabled"},
+        {"canvas switched off",
+         [](GameObject& panel, Button&) { panel.parent()->getComponent<Canvas>()->setEnabled(false); }, "is not shown"},
     };
     GameObject& target = world.createObject("target");
     target.addComponent<ClickRecorder>();
@@ -270,7 +285,7 @@ TEST_F(UiTest, TypingKeepsWholeCharactersUpToTheLimitThenEndsTheEdit) {
         {1, "\xF0\x9F\x8F\x83!", "\xF0\x9F\x8F\x83"},                          // a four-byte character
         {4, "", ""},
     };
-    GameObject& o = world.createObject("name");
+    GameObject& o = world.createObject("name", &makeCanvas("Canvas"));
     auto& field = o.addComponent<InputField>();
     auto& reader = o.addComponent<ClickRecorder>();
     reader.field = o.ref<InputField>();
@@ -291,7 +306,7 @@ TEST_F(UiTest, TypingKeepsWholeCharactersUpToTheLimitThenEndsTheEdit) {
     EXPECT_FALSE(field.type("lost"));
     EXPECT_EQ(field.text, "kept");
     EXPECT_TRUE(calls().empty());
-    EXPECT_TRUE(log.contains("typing ignored: name is not shown")) << log.text();
+    EXPECT_TRUE(log.contains("typing ignored: Canvas/name is not shown")) << log.text();
 }
 
 // Resolves one object by name, as a scene file would.
