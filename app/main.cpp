@@ -1,7 +1,10 @@
 // glyphrun: reads the command line, picks the backend and runs the game.
 #include <CLI/CLI.hpp>
-#include <cstdio>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 #include "backend/headless/headless.h"
 #include "backend/session/level_check.h"
@@ -10,17 +13,71 @@
 #include "backend/session/options.h"
 #include "backend/session/session.h"
 
+namespace {
+
+// Option checks whose messages a person can read, and which refuse "nan" and "inf".
+CLI::Validator numberCheck(const std::string& expected, const std::function<bool(double)>& fits) {
+    return CLI::Validator(
+        [expected, fits](std::string& text) -> std::string {
+            std::size_t used = 0;
+            double value = 0;
+            try {
+                value = std::stod(text, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used == 0 || used != text.size() || !std::isfinite(value) || !fits(value))
+                return "expected " + expected + ", got \"" + text + "\"";
+            return {};
+        },
+        expected);
+}
+
+CLI::Validator wholeCheck(const std::string& expected, unsigned long long largest) {
+    return CLI::Validator(
+        [expected, largest](std::string& text) -> std::string {
+            const bool digits = !text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoull(text) > largest) return "expected " + expected + ", got \"" + text + "\"";
+            return {};
+        },
+        expected);
+}
+
+const CLI::Validator kAtLeastZero = numberCheck("a number of 0 or more", [](double v) { return v >= 0; });
+const CLI::Validator kAboveZero = numberCheck("a number above 0", [](double v) { return v > 0; });
+const CLI::Validator kChance = numberCheck("a chance from 0 to 1", [](double v) { return v >= 0 && v <= 1; });
+
+// "WxH" in pixels, each side from 1 to 16384 (what a screen or a window can be).
+std::optional<std::pair<int, int>> parseScreen(const std::string& text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    auto side = [](const std::string& digits) -> int {
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+        const int v = std::stoi(digits);
+        return v <= 16384 ? v : 0;
+    };
+    const int w = side(text.substr(0, x)), h = side(text.substr(x + 1));
+    if (w <= 0 || h <= 0) return std::nullopt;
+    return std::pair{w, h};
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     glyph::RunOptions o;
     CLI::App app{"Glyphrun: draw the shape on the sign ahead, and your runner clears the obstacle."};
     std::string screen = "1080x1920";
     app.add_flag("--headless", o.headless, "Run without a window or sound, on a fixed clock");
     app.add_option("--scene", o.scene, "Scene to start in: a build index or a scene file (default 0, the loader)");
-    app.add_option("--seconds", o.seconds, "Run for this many real seconds, then stop")->check(CLI::NonNegativeNumber);
-    app.add_option("--frames", o.frames, "Run for this many frames, then stop")->check(CLI::NonNegativeNumber);
+    CLI::Option* seconds =
+        app.add_option("--seconds", o.seconds, "Run for this many real seconds, then stop")->check(kAtLeastZero);
+    app.add_option("--frames", o.frames, "Run for this many frames, then stop")
+        ->check(wholeCheck("a whole number of frames", static_cast<unsigned long long>(glyph::kMostFrames)))
+        ->excludes(seconds);
     app.add_option("--fps", o.fps, "Headless frame rate: each frame is exactly 1/FPS seconds (default 60)")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--seed", o.seed, "Seed of every random draw, so a run can be repeated exactly");
+        ->check(kAboveZero);
+    app.add_option("--seed", o.seed, "Seed of every random draw, so a run can be repeated exactly")
+        ->check(wholeCheck("a whole number from 0 to 4294967295", UINT32_MAX));
     app.add_option("--screen", screen, "Screen size WxH in pixels (default 1080x1920)");
     app.add_option("--prefs", o.prefs, "Preference store file, or :memory: to keep nothing");
     app.add_option("--input", o.input, "Input script: scripted pointer, clicks, typing, field sets");
@@ -30,9 +87,9 @@ int main(int argc, char** argv) {
     app.add_option("--assets", o.assets, "Assets folder (default: the game's own)");
     app.add_flag("--autoplay", o.autoplay, "The player bot plays: presses Play, draws every sign, presses Next or Retry");
     app.add_option("--autoplay-miss", o.autoplayMiss, "The bot's chance of a wrong drawing at a board (default 0)")
-        ->check(CLI::Range(0.0, 1.0));
+        ->check(kChance);
     app.add_option("--autoplay-delay", o.autoplayDelay, "The bot's reaction time in seconds after a sign shows (default 0.4)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(kAtLeastZero);
     bool demo = false, hasWindow = false;
     app.add_flag("--demo", demo, "A headless demo race from the loader (what scripts/play runs with no display)");
     app.add_flag("--has-window", hasWindow, "Exit 0 if this build can open a window here, else 1");
@@ -45,15 +102,12 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", window.fullscreen, "Start the window full screen (F11 toggles it)");
     app.add_option("--screenshot", shotFiles, "Window: save the frame as a PNG at the matching --at time (repeatable)");
     app.add_option("--at", shotTimes, "Window: real seconds from the start of each --screenshot")
-        ->check(CLI::NonNegativeNumber);
+        ->check(kAtLeastZero);
     try {
         app.parse(argc, argv);
-        int w = 0, h = 0;
-        char x = 0;
-        if (std::sscanf(screen.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w <= 0 || h <= 0)
-            throw CLI::ValidationError("--screen", "expected WxH, e.g. 1080x1920");
-        o.screenWidth = w;
-        o.screenHeight = h;
+        const auto size = parseScreen(screen);
+        if (!size) throw CLI::ValidationError("--screen", "expected WxH from 1x1 to 16384x16384, e.g. 1080x1920, got \"" + screen + "\"");
+        std::tie(o.screenWidth, o.screenHeight) = *size;
         if (shotFiles.size() != shotTimes.size())
             throw CLI::ValidationError("--screenshot", "each --screenshot FILE needs one --at SECONDS");
         for (std::size_t i = 0; i < shotFiles.size(); ++i) window.screenshots.push_back({shotFiles[i], shotTimes[i]});

@@ -144,9 +144,15 @@ void Autoplay::play(World& world, double realTime) {
         fingerDown_ = false;
         stroke_.clear();
         level_.reset();
-        if (front) enterLevel(realTime);
+        if (front) enterLevel(world);
     }
     if (!level_) return;   // the loader, or a scene without a race
+    if (level_->seenAt < 0) {
+        // A scene loaded since the last frame has not been on the screen yet (its panels are
+        // still as the file has them): a player first sees it after its first frame.
+        if (world.time().frame == level_->enteredAtFrame) return;
+        level_->seenAt = realTime;
+    }
 
     watchRivals(world);
     recordFinish(world);
@@ -159,10 +165,10 @@ void Autoplay::play(World& world, double realTime) {
     if (!level_->rubbing) playSigns(world, *runner, realTime);
 }
 
-void Autoplay::enterLevel(double realTime) {
+void Autoplay::enterLevel(const World& world) {
     level_.emplace();
     level_->front = game::canvasmanager::Instance;
-    level_->seenAt = realTime;
+    level_->enteredAtFrame = world.time().frame;
 }
 
 void Autoplay::pressPlay(double realTime) {
@@ -381,11 +387,10 @@ void Autoplay::rub(World& world, game::running& runner) {
 int runDemoRace(RunOptions options) {
     options.headless = true;
     options.autoplay = true;
-    const double limit = options.seconds >= 0 ? options.seconds : kDemoLimit;
     return runProgram([&] {
+        const long frames = runFrames(options, kDemoLimit);
         GameSession session(options);
         const double dt = 1.0 / options.fps;
-        const long frames = options.frames >= 0 ? options.frames : std::lround(limit * options.fps);
         const Autoplay& bot = *session.autoplay();
         for (long f = 0; f < frames && bot.races().empty(); ++f) session.frame(dt);
         endRun(session, options);

@@ -64,7 +64,8 @@ private:
     // Each race level: what the bot has done there so far.
     struct Level {
         Ref<game::canvasmanager> front;
-        double seenAt = 0;           // when the bot first saw it
+        long enteredAtFrame = 0;     // the world's frame count when the bot came upon the level
+        double seenAt = -1;          // when the bot first saw it on the screen, after its first frame
         bool playPressed = false;
         bool finished = false;
         double panelSeenAt = -1;
@@ -86,7 +87,7 @@ private:
     };
 
     void play(World& world, double realTime);
-    void enterLevel(double realTime);
+    void enterLevel(const World& world);
     void pressPlay(double realTime);
     void watchRivals(World& world);
     void recordFinish(World& world);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 
 namespace glyph {
@@ -70,7 +71,9 @@ Json FieldPath::read(const World& world) const {
 
 std::string FieldPath::write(World& world, const Json& value) const {
     if (timeScale) {
-        if (!value.is_number()) return "time.scale takes a number";
+        // Kept to what a float holds: a bigger number would turn into infinity.
+        const bool fits = value.is_number() && std::abs(value.get<double>()) <= std::numeric_limits<float>::max();
+        if (!fits) return "expected a number (the time scale)";
         world.setTimeScale(value.get<float>());
         return {};
     }
@@ -79,12 +82,23 @@ std::string FieldPath::write(World& world, const Json& value) const {
     Component* c = o->getComponent(component);
     if (!c) return "no " + component + " on \"" + object + "\"";
     LiveResolver resolver(world);
+    const std::string fieldPointer = "/" + text;
     try {
-        info->set(*c, value, FieldContext{"(set)", "/" + text, &resolver});
+        info->set(*c, value, FieldContext{"(set)", fieldPointer, &resolver});
     } catch (const DataError& e) {
-        return std::string(e.what());
+        // Where inside the value the fault is (a list entry, say), then what was expected.
+        const std::string inside = e.path().rfind(fieldPointer, 0) == 0 ? e.path().substr(fieldPointer.size()) : "";
+        return (inside.empty() ? "" : "at " + inside + ": ") + "expected " + e.expected();
     }
     return {};
+}
+
+std::string FieldPath::writeText(World& world, const std::string& valueText) const {
+    const Json value = parseValue(valueText);
+    const std::string error = write(world, value);
+    // A text field takes the words as they stand, even when they read as JSON: a name "123".
+    if (!error.empty() && !value.is_string() && !timeScale && write(world, Json(valueText)).empty()) return {};
+    return error;
 }
 
 std::string formatValue(const Json& v) {
@@ -100,7 +114,12 @@ std::string formatValue(const Json& v) {
         for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + formatValue(v[i]);
         return s + "]";
     }
-    return v.dump();
+    return toJsonText(v);
+}
+
+std::string toJsonText(const Json& value, int indent) {
+    // A text typed or set from a file in another encoding must not stop the run.
+    return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
 Json parseValue(const std::string& text) {

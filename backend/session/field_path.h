@@ -25,10 +25,15 @@ struct FieldPath {
     Json read(const World& world) const;
     // Sets the value; returns an error text, empty on success.
     std::string write(World& world, const Json& value) const;
+    // Sets the value as written on a command line or in a script: JSON when it reads as JSON,
+    // else plain text; a text field also takes words that read as JSON. Returns an error text.
+    std::string writeText(World& world, const std::string& valueText) const;
 };
 
 // Formats a value for a log line: numbers as short decimals (1, 0.5, 2.25), the rest as JSON.
 std::string formatValue(const Json& value);
+// JSON text of a value; bytes that are not UTF-8 (a text typed in another encoding) show as U+FFFD.
+std::string toJsonText(const Json& value, int indent = -1);
 // Parses a value from the command line or a script: JSON if it is JSON, else a plain string.
 Json parseValue(const std::string& text);
 // Every behaviour's reflected fields by object path, and the preference store's entries.

@@ -13,9 +13,39 @@ namespace {
     throw std::runtime_error("input line " + std::to_string(line) + ": " + why);
 }
 
+// The largest pixel position or stroke size a script may name; anything bigger is a typo.
+constexpr double kLargestPixels = 1e6;
+// A stroke is sampled once a frame, but never more often than this, so a mistyped duration
+// cannot fill the memory.
+constexpr int kMostStrokeSamples = 100000;
+
+// One word of a line, and where it starts in the line (for values that run to its end).
+struct Word {
+    std::string text;
+    size_t start = 0;
+};
+
+// The line up to a '#' that is not inside double quotes (a word that starts with a quote runs to
+// the next quote, as `words` reads it).
+std::string withoutComment(const std::string& raw) {
+    size_t i = 0;
+    while (i < raw.size()) {
+        if (raw[i] == '#') return raw.substr(0, i);
+        const bool opensWord = i == 0 || std::isspace(static_cast<unsigned char>(raw[i - 1]));
+        if (raw[i] == '"' && opensWord) {
+            const size_t end = raw.find('"', i + 1);
+            if (end == std::string::npos) return raw;   // `words` reports the open quote
+            i = end + 1;
+            continue;
+        }
+        ++i;
+    }
+    return raw;
+}
+
 // Splits a line into words; "double quotes" keep spaces.
-std::vector<std::string> words(const std::string& line, int n) {
-    std::vector<std::string> out;
+std::vector<Word> words(const std::string& line, int n) {
+    std::vector<Word> out;
     size_t i = 0;
     while (i < line.size()) {
         if (std::isspace(static_cast<unsigned char>(line[i]))) {
@@ -25,13 +55,13 @@ std::vector<std::string> words(const std::string& line, int n) {
         if (line[i] == '"') {
             const size_t end = line.find('"', i + 1);
             if (end == std::string::npos) bad(n, "a quote is not closed");
-            out.push_back(line.substr(i + 1, end - i - 1));
+            out.push_back({line.substr(i + 1, end - i - 1), i});
             i = end + 1;
             continue;
         }
         size_t end = i;
         while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
-        out.push_back(line.substr(i, end - i));
+        out.push_back({line.substr(i, end - i), i});
         i = end;
     }
     return out;
@@ -48,19 +78,55 @@ double number(const std::string& s, int line, const char* what) {
     }
 }
 
-int pixel(const std::string& s, int line) { return static_cast<int>(std::lround(number(s, line, "a pixel position"))); }
+int pixel(const std::string& s, int line) {
+    const double v = number(s, line, "a pixel position");
+    if (std::abs(v) > kLargestPixels) bad(line, "a pixel position is at most a million from the origin, not " + s);
+    return static_cast<int>(std::lround(v));
+}
 
-// The rest of the line after the first `skip` words, as typed (for object paths with spaces).
-std::string restAfter(const std::string& line, int skip) {
-    size_t i = 0;
-    for (int w = 0; w < skip; ++w) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-    }
-    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+// The rest of the line from word `first` on, as typed (object paths with spaces, JSON values).
+std::string restFrom(const std::string& line, const std::vector<Word>& w, size_t first) {
     size_t end = line.size();
-    while (end > i && std::isspace(static_cast<unsigned char>(line[end - 1]))) --end;
-    return line.substr(i, end - i);
+    while (end > w[first].start && std::isspace(static_cast<unsigned char>(line[end - 1]))) --end;
+    return line.substr(w[first].start, end - w[first].start);
+}
+
+// Words first..last-1 joined by single spaces.
+std::string joined(const std::vector<Word>& w, size_t first, size_t last) {
+    std::string out;
+    for (size_t i = first; i < last; ++i) out += (i > first ? " " : "") + w[i].text;
+    return out;
+}
+
+void parseDraw(InputEvent& e, const std::vector<Word>& w, int n) {
+    std::string codes;
+    for (char c : w[2].text) {
+        if (c == ' ') continue;
+        if (c < '1' || c > '4') bad(n, "direction codes are 1 to 4");
+        codes += c;
+    }
+    if (codes.empty()) bad(n, "a stroke needs at least one direction code");
+    e.codes = codes;
+    e.x = pixel(w[3].text, n);
+    e.y = pixel(w[4].text, n);
+    const double size = number(w[5].text, n, "a size in pixels");
+    if (size <= 0 || size > kLargestPixels) bad(n, "a stroke's size is above 0 and at most a million pixels, not " + w[5].text);
+    e.size = static_cast<float>(size);
+    e.duration = number(w[6].text, n, "a duration in seconds");
+    if (e.duration < 0) bad(n, "a duration must not be negative");
+}
+
+// The path may hold spaces and so may the value (a list such as [1, 2, 3]): the path is the
+// shortest run of words after "set" that names a known field, the value the rest of the line.
+void parseSet(InputEvent& e, const std::string& line, const std::vector<Word>& w, int n) {
+    std::string error;
+    for (size_t valueAt = 3; valueAt < w.size(); ++valueAt) {
+        e.path = FieldPath::parse(joined(w, 2, valueAt), &error);
+        if (!e.path) continue;
+        e.text = restFrom(line, w, valueAt);
+        return;
+    }
+    bad(n, error);
 }
 
 } // namespace
@@ -72,67 +138,45 @@ InputScript InputScript::parse(const std::string& text) {
     int n = 0;
     while (std::getline(in, raw)) {
         ++n;
-        std::string line = raw.substr(0, raw.find('#'));
-        auto w = words(line, n);
+        const std::string line = withoutComment(raw);
+        const auto w = words(line, n);
         if (w.empty()) continue;
         if (w.size() < 2) bad(n, "expected TIME EVENT ...");
         InputEvent e{};
         e.line = n;
-        e.time = number(w[0], n, "a time in seconds");
+        e.time = number(w[0].text, n, "a time in seconds");
         if (e.time < 0) bad(n, "a time must not be negative");
-        const std::string& kind = w[1];
+        const std::string& kind = w[1].text;
         auto need = [&](size_t count, const char* form) {
             if (w.size() != count) bad(n, std::string("expected ") + form);
         };
         if (kind == "down" || kind == "move" || kind == "tap") {
             need(4, "TIME down|move|tap X Y");
             e.kind = kind == "down" ? InputEvent::Down : kind == "move" ? InputEvent::Move : InputEvent::Tap;
-            e.x = pixel(w[2], n);
-            e.y = pixel(w[3], n);
+            e.x = pixel(w[2].text, n);
+            e.y = pixel(w[3].text, n);
         } else if (kind == "up") {
             need(2, "TIME up");
             e.kind = InputEvent::Up;
         } else if (kind == "draw") {
             need(7, "TIME draw \"CODES\" X Y SIZE DURATION");
             e.kind = InputEvent::Draw;
-            e.codes = w[2];
-            std::string compact;
-            for (char c : e.codes) {
-                if (c == ' ') continue;
-                if (c < '1' || c > '4') bad(n, "direction codes are 1 to 4");
-                compact += c;
-            }
-            if (compact.empty()) bad(n, "a stroke needs at least one direction code");
-            e.codes = compact;
-            e.x = pixel(w[3], n);
-            e.y = pixel(w[4], n);
-            e.size = static_cast<float>(number(w[5], n, "a size in pixels"));
-            e.duration = number(w[6], n, "a duration in seconds");
-            if (e.duration < 0) bad(n, "a duration must not be negative");
+            parseDraw(e, w, n);
         } else if (kind == "click") {
             if (w.size() < 3) bad(n, "expected TIME click OBJECTPATH");
             e.kind = InputEvent::Click;
-            e.target = restAfter(line, 2);
+            // One word, quoted or not, is the path; several words are the path as typed.
+            e.target = w.size() == 3 ? w[2].text : restFrom(line, w, 2);
         } else if (kind == "type") {
             if (w.size() < 4) bad(n, "expected TIME type OBJECTPATH TEXT");
             e.kind = InputEvent::Type;
-            // The object path may hold spaces when quoted; the text is the last word (quote it to keep spaces).
-            e.target = w[2];
-            e.text = w.back();
-            if (w.size() > 4) {
-                std::string t;
-                for (size_t i = 2; i + 1 < w.size(); ++i) t += (i > 2 ? " " : "") + w[i];
-                e.target = t;
-            }
+            // The object path may hold spaces; the text is the last word (quote it to keep spaces).
+            e.target = joined(w, 2, w.size() - 1);
+            e.text = w.back().text;
         } else if (kind == "set") {
             if (w.size() < 4) bad(n, "expected TIME set PATH VALUE");
             e.kind = InputEvent::Set;
-            std::string t;
-            for (size_t i = 2; i + 1 < w.size(); ++i) t += (i > 2 ? " " : "") + w[i];
-            std::string error;
-            e.path = FieldPath::parse(t, &error);
-            if (!e.path) bad(n, error);
-            e.text = w.back();
+            parseSet(e, line, w, n);
         } else {
             bad(n, "unknown event \"" + kind + "\" (down, move, up, tap, draw, click, type, set)");
         }
@@ -166,7 +210,8 @@ void InputScript::expandStrokes(double fps) {
             corners.push_back(corners.back() + step * e.size);
         }
         const int segments = static_cast<int>(e.codes.size());
-        const int steps = std::max(segments, static_cast<int>(std::lround(e.duration / frame)));
+        const double frames = std::min(e.duration / frame, static_cast<double>(kMostStrokeSamples));
+        const int steps = std::max(segments, static_cast<int>(std::lround(frames)));
         auto at = [&](double f) {
             const double s = f * segments;
             const int i = std::min(segments - 1, static_cast<int>(s));

@@ -1,5 +1,6 @@
 #include "backend/session/session.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -31,17 +32,17 @@ GameSession::GameSession(const RunOptions& options) : options_(options) {
     for (auto& w : options.watches) {
         std::string error;
         auto p = FieldPath::parse(w, &error);
-        if (!p) throw StartError(error);
+        if (!p) throw StartError("--watch: " + error);
         watches_.push_back(*p);
     }
-    std::vector<std::pair<FieldPath, Json>> sets;
+    std::vector<std::pair<FieldPath, std::string>> sets;
     for (auto& s : options.sets) {
         const size_t eq = s.find('=');
         if (eq == std::string::npos) throw StartError("bad --set \"" + s + "\": expected PATH=VALUE");
         std::string error;
         auto p = FieldPath::parse(s.substr(0, eq), &error);
-        if (!p) throw StartError(error);
-        sets.emplace_back(*p, parseValue(s.substr(eq + 1)));
+        if (!p) throw StartError("--set: " + error);
+        sets.emplace_back(*p, s.substr(eq + 1));
     }
     if (!options.input.empty()) {
         try {
@@ -67,27 +68,32 @@ GameSession::GameSession(const RunOptions& options) : options_(options) {
 
     const std::string assets = options.assets.empty() ? defaultAssetsDir() : options.assets;
     world_->provide(std::make_shared<AssetsDir>(AssetsDir{assets}));
-    try {
-        scenes_ = std::make_shared<BuildList>(assets);
-        world_->setSceneSource(scenes_);
-        int index = 0;
-        const bool isNumber = !options.scene.empty() &&
-                              options.scene.find_first_not_of("0123456789") == std::string::npos;
-        if (isNumber) index = std::stoi(options.scene);
-        else index = scenes_->addFile(options.scene);
-        world_->loadSceneNow(index);
-    } catch (const DataError& e) {
-        throw StartError(std::string("scene refused: ") + e.what());
-    } catch (const std::out_of_range&) {
-        throw StartError("bad --scene \"" + options.scene + "\"");
-    }
+    loadFirstScene(assets);
     for (auto& [path, value] : sets)
-        if (auto error = path.write(*world_, value); !error.empty()) throw StartError("--set " + path.text + ": " + error);
+        if (auto error = path.writeText(*world_, value); !error.empty())
+            throw StartError("bad --set " + path.text + "=" + value + ": " + error);
     if (options.autoplay)
         autoplay_ = std::make_unique<Autoplay>(AutoplaySettings{options.autoplayMiss, options.autoplayDelay, options.seed});
 }
 
 GameSession::~GameSession() = default;
+
+// --scene: a build index (digits only) or a scene file, which joins the build list.
+void GameSession::loadFirstScene(const std::string& assets) {
+    const std::string& scene = options_.scene;
+    if (scene.empty()) throw StartError("bad --scene \"\": expected a build index or a scene file");
+    const bool isIndex = scene.find_first_not_of("0123456789") == std::string::npos;
+    if (isIndex && scene.size() > 9)
+        throw StartError("bad --scene \"" + scene + "\": no build index is that large");
+    try {
+        scenes_ = std::make_shared<BuildList>(assets);
+        world_->setSceneSource(scenes_);
+        world_->loadSceneNow(isIndex ? std::stoi(scene) : scenes_->addFile(scene));
+    } catch (const std::exception& e) {
+        // DataError names the file, the place in it and what was expected there.
+        throw StartError(std::string("scene refused: ") + e.what());
+    }
+}
 
 void GameSession::applyInput() {
     Pointer& pointer = Pointer::of(*world_);
@@ -105,20 +111,20 @@ void GameSession::applyInput() {
         case InputEvent::Click: {
             GameObject* o = world_->findPath(e.target);
             Button* b = o ? o->getComponent<Button>() : nullptr;
-            if (!b) Log::write("click: no button at \"" + e.target + "\"");
+            if (!b) Log::write("click: no button at \"" + e.target + "\" (input line " + std::to_string(e.line) + ")");
             else b->click();
             break;
         }
         case InputEvent::Type: {
             GameObject* o = world_->findPath(e.target);
             InputField* f = o ? o->getComponent<InputField>() : nullptr;
-            if (!f) Log::write("type: no input field at \"" + e.target + "\"");
+            if (!f) Log::write("type: no input field at \"" + e.target + "\" (input line " + std::to_string(e.line) + ")");
             else f->type(e.text);
             break;
         }
         case InputEvent::Set:
-            if (auto error = e.path->write(*world_, parseValue(e.text)); !error.empty())
-                Log::write("set " + e.path->text + ": " + error);
+            if (auto error = e.path->writeText(*world_, e.text); !error.empty())
+                Log::write("set " + e.path->text + " " + e.text + " (input line " + std::to_string(e.line) + "): " + error);
             break;
         }
     }
@@ -142,6 +148,24 @@ void GameSession::reportWatches() {
     }
 }
 
+long runFrames(const RunOptions& options, double defaultSeconds) {
+    if (!(std::isfinite(options.fps) && options.fps > 0)) throw StartError("--fps: expected a number above 0");
+    if (options.frames >= 0) {
+        if (options.seconds >= 0) throw StartError("give --seconds or --frames, not both");
+        return options.frames;
+    }
+    const double seconds = options.seconds >= 0 ? options.seconds : defaultSeconds;
+    const double frames = std::round(seconds * options.fps);
+    // Far more frames than any run could take is a typo, not a run.
+    if (!(frames <= kMostFrames)) {
+        char why[160];
+        std::snprintf(why, sizeof why, "a run of %g s at %g frames a second is too long (at most %g frames)", seconds,
+                      options.fps, kMostFrames);
+        throw StartError(why);
+    }
+    return static_cast<long>(frames);
+}
+
 int runProgram(const std::function<int()>& run) {
     try {
         return run();
@@ -149,11 +173,16 @@ int runProgram(const std::function<int()>& run) {
         std::fflush(stdout);
         std::cerr << "glyphrun: " << e.message << "\n";
         return 2;
+    } catch (const std::exception& e) {
+        // A fault of the game itself, after the start: one line and exit 1, never an abort.
+        std::fflush(stdout);
+        std::cerr << "glyphrun: the run stopped: " << e.what() << "\n";
+        return 1;
     }
 }
 
 void endRun(const GameSession& session, const RunOptions& options) {
-    if (options.dump) std::cout << session.dump().dump(2) << "\n";
+    if (options.dump) std::cout << toJsonText(session.dump(), 2) << "\n";
     std::cout.flush();
 }
 

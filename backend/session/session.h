@@ -26,7 +26,13 @@ struct StartError : std::runtime_error {
 std::string defaultAssetsDir();
 
 class GameSession;
-// Runs one program run: a StartError becomes one line on stderr and exit code 2.
+// The most frames one run may ask for (some 30 years at 60 frames a second).
+constexpr double kMostFrames = 6e10;
+// How many frames the run takes: --frames, or --seconds (else `defaultSeconds`) at --fps.
+// Throws StartError when both are given or the run is absurdly long.
+long runFrames(const RunOptions& options, double defaultSeconds);
+// Runs one program run: a StartError becomes one line on stderr and exit code 2; any other
+// exception (a fault of the game) one line and exit code 1.
 int runProgram(const std::function<int()>& run);
 // The end of a run: the --dump document when asked, and the log flushed.
 void endRun(const GameSession& session, const RunOptions& options);
@@ -48,6 +54,7 @@ public:
     Json dump() const;
 
 private:
+    void loadFirstScene(const std::string& assets);
     void applyInput();
     void reportWatches();
 

@@ -319,7 +319,8 @@ long frameOf(const std::string& log, const std::string& what) {
     return line == std::string::npos ? -1 : std::stol(log.substr(line + 3));
 }
 
-// The reaction time holds back both the press of Play and the drawing after the sign shows.
+// The reaction time holds back both the press of Play and the drawing after the sign shows,
+// counted from the level's first frame on the screen.
 TEST(WholeRaceFixture, TheReactionTimeDelaysPlayAndEveryDrawing) {
     auto firstFrames = [](double delay) {
         LevelPrefs prefs(1);
@@ -328,6 +329,8 @@ TEST(WholeRaceFixture, TheReactionTimeDelaysPlayAndEveryDrawing) {
         o.autoplayDelay = delay;
         GameSession session(o);
         while (!log.contains("autoplay: draw V") && session.realTime() < kRaceLimit) session.frame(1.0 / kFps);
+        // Even with no reaction time the bot presses only what the screen has shown.
+        EXPECT_FALSE(log.contains("click ignored")) << "delay " << delay << ":\n" << log.text();
         return std::pair{frameOf(log.text(), "autoplay: Play"), frameOf(log.text(), "autoplay: draw V")};
     };
     const auto [quickPlay, quickDraw] = firstFrames(0);
