@@ -174,8 +174,10 @@ struct FieldTraits<std::vector<T>> {
     }
     static void fromJson(std::vector<T>& v, const Json& j, const FieldContext& cx) {
         if (!j.is_array()) cx.fail("a list");
-        v.assign(j.size(), T{});
-        for (size_t i = 0; i < j.size(); ++i) FieldTraits<T>::fromJson(v[i], j[i], cx.at(i));
+        // Built apart and swapped in whole, so a refused entry leaves the list as it was.
+        std::vector<T> built(j.size());
+        for (size_t i = 0; i < j.size(); ++i) FieldTraits<T>::fromJson(built[i], j[i], cx.at(i));
+        v = std::move(built);
     }
     static void remap(std::vector<T>& v, const Remap& m) {
         for (auto& e : v) FieldTraits<T>::remap(e, m);
@@ -195,7 +197,9 @@ struct FieldTraits<std::array<T, N>> {
     }
     static void fromJson(std::array<T, N>& v, const Json& j, const FieldContext& cx) {
         if (!j.is_array() || j.size() > N) cx.fail("a list of at most " + std::to_string(N) + " entries");
-        for (size_t i = 0; i < j.size(); ++i) FieldTraits<T>::fromJson(v[i], j[i], cx.at(i));
+        std::array<T, N> built = v;   // swapped in whole, as lists are
+        for (size_t i = 0; i < j.size(); ++i) FieldTraits<T>::fromJson(built[i], j[i], cx.at(i));
+        v = std::move(built);
     }
     static void remap(std::array<T, N>& v, const Remap& m) {
         for (auto& e : v) FieldTraits<T>::remap(e, m);
