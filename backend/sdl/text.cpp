@@ -228,6 +228,7 @@ std::vector<GlyphQuad> layoutText(FontAtlas& atlas, const UiText& text) {
         float x = text.rect.x;
         if (text.align == TextAlign::Centre) x += (text.rect.width - width) * 0.5f;
         if (text.align == TextAlign::Right) x += text.rect.width - width;
+        if (text.keepEnd && width > text.rect.width) x = text.rect.x + text.rect.width - width;
         const FontAtlas::Glyph* previous = nullptr;
         for (char32_t c : line.text) {
             const FontAtlas::Glyph& g = atlas.glyph(text.bold, c);

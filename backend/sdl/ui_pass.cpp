@@ -57,7 +57,9 @@ struct Walk {
         const float size = height * 0.5f;
         if (!f.text.empty() || editing) {
             const std::string shown = editing && feedback.caretOn ? f.text + kCaret : f.text;
-            out.push_back(label(inner, shown, size, shaded(Color{0.1f, 0.1f, 0.16f, 1}, shade), TextAlign::Left, false, false));
+            UiText typed = label(inner, shown, size, shaded(Color{0.1f, 0.1f, 0.16f, 1}, shade), TextAlign::Left, false, false);
+            typed.keepEnd = editing;   // the caret and the newest letters stay in sight
+            out.push_back(std::move(typed));
         } else if (!f.placeholder.empty()) {
             out.push_back(label(inner, f.placeholder, size, shaded(Color{0.45f, 0.47f, 0.52f, 0.9f}, shade), TextAlign::Left,
                                 false, false));

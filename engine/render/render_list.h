@@ -100,6 +100,7 @@ struct UiText {
     TextAlign align = TextAlign::Left;
     bool bold = false;
     bool wrap = false;
+    bool keepEnd = false;  // a line wider than the rect shows its end (a field being typed into)
 };
 
 using UiItem = std::variant<UiPanel, UiText>;

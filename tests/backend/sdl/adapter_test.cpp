@@ -407,12 +407,14 @@ TEST_F(AdapterTest, AnInputFieldShowsItsPlaceholderTextAndCaret) {
 
     field.text = "Ada";
     fill(editing);
-    EXPECT_NE(text("Ada|"), nullptr);
+    ASSERT_NE(text("Ada|"), nullptr);
+    EXPECT_TRUE(text("Ada|")->keepEnd) << "while typing, the end of a long name stays in sight";
     editing.caretOn = false;
     fill(editing);
     EXPECT_NE(text("Ada"), nullptr);
     fill();
-    EXPECT_NE(text("Ada"), nullptr);
+    ASSERT_NE(text("Ada"), nullptr);
+    EXPECT_FALSE(text("Ada")->keepEnd) << "a field not being typed into shows the start of its text";
     EXPECT_EQ(text("Ada")->color, glm::vec4(0.1f, 0.1f, 0.16f, 1));
 }
 

@@ -98,6 +98,21 @@ TEST_F(TextLayout, AlignsWithinTheRectangle) {
     EXPECT_NEAR((low + high) * 0.5f, rect.y + rect.height * 0.5f, 10.0f);
 }
 
+// A name typed into a field too narrow for it: the end (where the caret is) stays in sight and
+// the start is cut at the left edge; text that fits is not moved.
+TEST_F(TextLayout, KeepEndShowsTheEndOfALineTooWide) {
+    const PixelRect rect{100, 100, 300, 80};
+    UiText typed = label("WWWWWWWWWWWW|", rect);
+    typed.keepEnd = true;
+    auto quads = layout(typed);
+    ASSERT_FALSE(quads.empty());
+    EXPECT_NEAR(right(quads), rect.x + rect.width, 8.0f);
+    EXPECT_GE(left(quads), rect.x) << "the start is clipped, never drawn outside";
+    UiText shortName = label("Robin", rect);
+    shortName.keepEnd = true;
+    EXPECT_NEAR(left(layout(shortName)), rect.x, 6.0f);
+}
+
 TEST_F(TextLayout, ScalesWithTheFontSize) {
     const PixelRect wide{0, 0, 4000, 400};
     auto small = layout(label("Glyph", wide, TextAlign::Left, false, 40));
