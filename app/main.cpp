@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "backend/headless/headless.h"
+#include "backend/sdl/file_streams.h"
+#include "backend/session/asset_finder.h"
 #include "backend/session/level_check.h"
 #include "backend/sdl/game_window.h"
 #include "backend/session/autoplay.h"
@@ -64,6 +67,8 @@ std::optional<std::pair<int, int>> parseScreen(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every file is read through SDL's file streams, which also reach a phone's packaged assets.
+    glyph::useFiles(std::make_shared<glyph::sdl::StreamFiles>());
     glyph::RunOptions o;
     CLI::App app{"Glyphrun: draw the shape on the sign ahead, and your runner clears the obstacle."};
     std::string screen = "1080x1920";
@@ -84,7 +89,8 @@ int main(int argc, char** argv) {
     app.add_option("--watch", o.watches, "Log every change of OBJECTPATH/Component.field (or time.scale)");
     app.add_option("--set", o.sets, "Set PATH=VALUE before the first frame");
     app.add_flag("--dump", o.dump, "Print every behaviour's fields and the stored preferences at the end");
-    app.add_option("--assets", o.assets, "Assets folder (default: the game's own)");
+    app.add_option("--assets", o.assets, "Assets folder (default: $GLYPHRUN_ASSETS, else the one next to the program "
+                                         "or in its installed data folder)");
     app.add_flag("--autoplay", o.autoplay, "The player bot plays: presses Play, draws every sign, presses Next or Retry");
     app.add_option("--autoplay-miss", o.autoplayMiss, "The bot's chance of a wrong drawing at a board (default 0)")
         ->check(kChance);
@@ -119,9 +125,15 @@ int main(int argc, char** argv) {
         std::cerr << "glyphrun: " << e.what() << "\n";
         return 2;
     }
-    if (!checkFiles.empty())
-        return glyph::runLevelCheck(checkFiles, o.assets.empty() ? glyph::defaultAssetsDir() : o.assets, std::cout, std::cerr);
     if (hasWindow) return glyph::sdl::canOpenWindow() ? 0 : 1;
+    const int found = glyph::runProgram([&] {
+        glyph::AssetPlaces places = glyph::processAssetPlaces(o.assets);
+        if (const std::string folder = glyph::sdl::programFolder(); !folder.empty()) places.programFolder = folder;
+        o.assets = glyph::findAssets(places);
+        return 0;
+    });
+    if (found != 0) return found;
+    if (!checkFiles.empty()) return glyph::runLevelCheck(checkFiles, o.assets, std::cout, std::cerr);
     if (demo) return glyph::runDemoRace(o);   // headless, the bot playing, until the first race ends
     if (!o.headless) return glyph::sdl::runWindow(o, window);
     return glyph::runHeadless(o);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 
 #include <SDL2/SDL.h>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -59,15 +59,15 @@ void SdlWebPage::open(const std::string& address) {
 namespace {
 
 std::vector<std::string> characterNames(const std::string& assetsDir) {
+    // A phone's packaged assets cannot be listed: its panel then suggests levels only.
     std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(assetsDir) / "templates/characters", error)) {
-        if (entry.path().extension() != ".json") continue;
-        std::string name = entry.path().stem().string();
+    for (const std::string& file : files().list(joinPath(assetsDir, "templates/characters"))) {
+        const std::size_t dot = file.rfind(".json");
+        if (dot == std::string::npos || dot + 5 != file.size()) continue;
+        std::string name = file.substr(0, dot);
         if (name == "base") continue;   // what the characters are made from, not one of them
         names.push_back(name);
     }
-    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -2,22 +2,18 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
 #if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
 #define GLYPH_DRIVER_ALLOCATIONS_UNCHECKED 1
-#endif
-
-#ifndef GLYPH_SOUNDS_DIR
-#define GLYPH_SOUNDS_DIR "sounds"
 #endif
 
 namespace glyph::sdl {
@@ -28,18 +24,11 @@ constexpr int kEffectChannels = 24;
 
 int mixerVolume(float volume) { return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
 
-bool fileExists(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
-}
-
 } // namespace
 
 std::string SoundPlayer::soundFolder(const std::string& assetsDir) {
     if (const char* env = std::getenv("GLYPHRUN_SOUNDS"); env && *env) return env;
-    const std::filesystem::path shipped = std::filesystem::path(assetsDir) / "sounds";
-    if (fileExists(shipped / "chime.wav")) return shipped.string();
-    return GLYPH_SOUNDS_DIR;
+    return joinPath(assetsDir, "sounds");
 }
 
 SoundPlayer::SoundPlayer(std::string folder) : folder_(std::move(folder)) {

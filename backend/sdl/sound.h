@@ -43,8 +43,8 @@ public:
     int effectsPlaying() const;
     bool musicPlaying() const;
 
-    // Where the clips are: $GLYPHRUN_SOUNDS, else <assets>/sounds when it holds the clips, else
-    // the folder the build synthesised them into.
+    // Where the clips are: $GLYPHRUN_SOUNDS, else <assets>/sounds (the build synthesises them
+    // into its own assets folder, an install copies them along).
     static std::string soundFolder(const std::string& assetsDir);
 
 private:

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
+
+#include "engine/core/files.h"
 
 namespace glyph::sdl {
 
@@ -63,8 +63,12 @@ FontAtlas::FontAtlas(const std::string& regularFile, const std::string& boldFile
     : pixels_(static_cast<std::size_t>(atlasSize) * atlasSize, 0) {
     for (const std::string* file : {&regularFile, &boldFile}) {
         auto face = std::make_unique<Face>();
-        std::ifstream in(*file, std::ios::binary);
-        face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        try {
+            const std::string bytes = files().read(*file);
+            face->data.assign(bytes.begin(), bytes.end());
+        } catch (const FileError&) {
+            face->data.clear();   // refused below, with the font's name
+        }
         int offset = face->data.empty() ? -1 : stbtt_GetFontOffsetForIndex(face->data.data(), 0);
         if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
             throw std::runtime_error("cannot read the font " + *file);

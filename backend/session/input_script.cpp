@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "engine/core/files.h"
 
 namespace glyph {
 namespace {
@@ -188,11 +189,13 @@ InputScript InputScript::parse(const std::string& text) {
 }
 
 InputScript InputScript::load(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error("cannot read input script " + file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return parse(s.str());
+    std::string text;
+    try {
+        text = files().read(file);
+    } catch (const FileError& e) {
+        throw std::runtime_error("cannot read input script " + e.path() + ": it " + e.why());
+    }
+    return parse(text);
 }
 
 void InputScript::expandStrokes(double fps) {

@@ -6,22 +6,14 @@
 #include <iostream>
 #include <filesystem>
 
+#include "backend/session/asset_finder.h"
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/services/device.h"
 #include "engine/input/pointer.h"
 #include "engine/ui/button.h"
 
-#ifndef GLYPH_ASSETS_DIR
-#define GLYPH_ASSETS_DIR "assets"
-#endif
-
 namespace glyph {
-
-std::string defaultAssetsDir() {
-    if (const char* env = std::getenv("GLYPHRUN_ASSETS"); env && *env) return env;
-    return GLYPH_ASSETS_DIR;
-}
 
 GameSession::GameSession(const RunOptions& options) : options_(options) {
     world_ = std::make_unique<World>();
@@ -66,7 +58,8 @@ GameSession::GameSession(const RunOptions& options) : options_(options) {
     world_->provide<WebPage>(std::make_shared<RecordingWebPage>());
     world_->provide<Adverts>(std::make_shared<RecordingAdverts>());
 
-    const std::string assets = options.assets.empty() ? defaultAssetsDir() : options.assets;
+    // The program finds its assets before it starts a session; others (benchmarks) look here.
+    const std::string assets = options.assets.empty() ? findAssets(processAssetPlaces("")) : options.assets;
     world_->provide(std::make_shared<AssetsDir>(AssetsDir{assets}));
     loadFirstScene(assets);
     for (auto& [path, value] : sets)

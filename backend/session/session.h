@@ -23,8 +23,6 @@ struct StartError : std::runtime_error {
     std::string message;
 };
 
-std::string defaultAssetsDir();
-
 class GameSession;
 // The most frames one run may ask for (some 30 years at 60 frames a second).
 constexpr double kMostFrames = 6e10;

@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 
@@ -12,6 +11,7 @@
 
 #include "engine/anim/controller.h"
 #include "engine/core/data_error.h"
+#include "engine/core/files.h"
 
 namespace glyph::anim {
 namespace {
@@ -323,12 +323,13 @@ ControllerDef ControllerDef::parse(std::string_view text, const std::string& fil
 }
 
 ControllerDef ControllerDef::load(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw DataError(path.string(), "", "a readable controller file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path.string());
+    std::string text;
+    try {
+        text = files().read(path.string());
+    } catch (const FileError& e) {
+        throw DataError(path.string(), "", "a readable controller file (it " + e.why() + ")");
+    }
+    return parse(text, path.string());
 }
 
 } // namespace glyph::anim

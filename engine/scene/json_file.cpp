@@ -1,16 +1,17 @@
 #include "engine/scene/json_file.h"
 
-#include <fstream>
-#include <sstream>
+#include "engine/core/files.h"
 
 namespace glyph {
 
 Json readJsonFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataError(path, "", "a readable file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseJsonText(text.str(), path);
+    std::string text;
+    try {
+        text = files().read(path);
+    } catch (const FileError& e) {
+        throw DataError(path, "", "a readable data file (it " + e.why() + ")");
+    }
+    return parseJsonText(text, path);
 }
 
 namespace {

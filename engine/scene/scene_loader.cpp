@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/core/files.h"
 #include "engine/scene/json_file.h"
 #include "engine/scene/placement.h"
 
@@ -174,7 +175,7 @@ public:
         try {
             return loader_.loadTemplate(world_, name);
         } catch (const DataError& e) {
-            if (e.file() != file_ && e.expected() == "a readable file")
+            if (e.file() != file_ && e.expected().rfind("a readable", 0) == 0)
                 cx.fail("the name of a template file (no " + e.file() + ")");
             throw;
         }
@@ -243,7 +244,7 @@ GameObject& SceneLoader::loadTemplate(World& world, const std::string& name) {
         std::vector<std::string>& list;
         ~Building() { list.pop_back(); }
     } building{building_};
-    const std::string path = assets_ + "/templates/" + name + ".json";
+    const std::string path = joinPath(assets_, "templates/" + name + ".json");
     const Json doc = readJsonFile(path);
     const FieldContext cx{path, "", nullptr};
     if (!doc.is_object()) cx.fail("a template: one object description");
@@ -274,7 +275,7 @@ GameObject& SceneLoader::loadTemplate(World& world, const std::string& name) {
 }
 
 BuildList::BuildList(std::string assetsDir) : loader_(assetsDir) {
-    const std::string path = assetsDir + "/scenes/build.json";
+    const std::string path = joinPath(assetsDir, "scenes/build.json");
     const Json doc = readJsonFile(path);
     const FieldContext cx{path, "", nullptr};
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
@@ -282,7 +283,7 @@ BuildList::BuildList(std::string assetsDir) : loader_(assetsDir) {
     for (size_t i = 0; i < doc["scenes"].size(); ++i) {
         const Json& f = doc["scenes"][i];
         if (!f.is_string()) cx.at("scenes").at(i).fail("a scene file name");
-        files_.push_back(assetsDir + "/scenes/" + f.get<std::string>());
+        files_.push_back(joinPath(assetsDir, "scenes/" + f.get<std::string>()));
     }
     if (files_.empty()) cx.at("scenes").fail("at least the loader scene");
 }

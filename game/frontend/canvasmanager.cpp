@@ -1,7 +1,6 @@
 #include "game/frontend/canvasmanager.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -41,12 +40,14 @@ void show(const Ref<GameObject>& object, bool shown) { object->setActive(shown);
 // The privacy page's address comes from the game's settings file; a plain file name is a page
 // shipped in the assets folder.
 std::string privacyPolicyAddress(const AssetsDir& assets) {
-    std::ifstream in(assets.file("settings.json"));
-    if (!in) {
-        log("pp: no settings.json in " + assets.path);
+    std::string text;
+    try {
+        text = files().read(assets.file("settings.json"));
+    } catch (const FileError& e) {
+        log("pp: no settings.json in " + assets.path + " (" + e.what() + ")");
         return {};
     }
-    const Json settings = Json::parse(in, nullptr, false, true);
+    const Json settings = Json::parse(text, nullptr, false, true);
     if (!settings.is_object() || !settings.contains("privacyPolicyUrl") || !settings["privacyPolicyUrl"].is_string()) {
         log("pp: settings.json has no privacyPolicyUrl text");
         return {};

@@ -128,7 +128,7 @@ TEST(SoundWithoutDevice, StaysSilentWithoutFailing) {
     EXPECT_FALSE(player.musicPlaying());
 }
 
-TEST(SoundFolder, PrefersTheEnvironmentThenTheAssetsThenTheBuild) {
+TEST(SoundFolder, PrefersTheEnvironmentThenTheAssets) {
     const std::filesystem::path assets = std::filesystem::path(::testing::TempDir()) / "glyph_sound_assets";
     std::filesystem::create_directories(assets / "sounds");
     std::ofstream(assets / "sounds" / "chime.wav") << "RIFF";
@@ -136,7 +136,8 @@ TEST(SoundFolder, PrefersTheEnvironmentThenTheAssetsThenTheBuild) {
     EXPECT_EQ(SoundPlayer::soundFolder(assets.string()), "/somewhere/sounds");
     unsetenv("GLYPHRUN_SOUNDS");
     EXPECT_EQ(SoundPlayer::soundFolder(assets.string()), (assets / "sounds").string());
-    EXPECT_EQ(SoundPlayer::soundFolder("/nowhere"), kSounds);
+    EXPECT_EQ(SoundPlayer::soundFolder("/nowhere"), "/nowhere/sounds");   // no folder compiled in to fall back on
+    EXPECT_EQ(SoundPlayer::soundFolder(""), "sounds");                    // a phone's packaged assets
     std::filesystem::remove_all(assets);
 }
 

@@ -12,8 +12,9 @@ struct ProgramRun {
     std::string out;   // stdout and stderr together
 };
 
-inline ProgramRun glyphrun(const std::string& args) {
-    const std::string cmd = std::string(GLYPH_BINARY_DIR) + "/app/glyphrun " + args + " 2>&1";
+// `wrapper` goes before the program, e.g. "timeout 60" for a run that might never end.
+inline ProgramRun glyphrun(const std::string& args, const std::string& wrapper = "") {
+    const std::string cmd = wrapper + " " + std::string(GLYPH_BINARY_DIR) + "/app/glyphrun " + args + " 2>&1";
     ProgramRun r{0, {}};
     FILE* p = popen(cmd.c_str(), "r");
     std::array<char, 4096> buf{};

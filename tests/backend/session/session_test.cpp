@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -262,6 +264,38 @@ TEST(Program, BadOptionsAndRefusedScenesExitTwoWithOneLine) {
     EXPECT_NE(glyphrun("--headless --prefs :memory: --input " + badScript).out.find("input line 3: expected a pixel position"),
               std::string::npos);
     std::remove(badScript.c_str());
+}
+
+// A folder, a device that never ends and a pipe nobody writes to are refused before a byte is
+// read, wherever the program takes a file: it neither waits for ever nor reads until memory runs
+// out, and it never runs on as if the file were empty.
+TEST(Program, FilesThatAreNoDataFilesExitTwoWithOneLine) {
+    char folder[] = "/tmp/glyph-nofile-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string args, why;
+    };
+    const std::vector<Case> cases{
+        {"--headless --prefs :memory: --input " + std::string(folder), "is a folder, not a file"},
+        {"--headless --prefs :memory: --input /dev/zero", "is not a regular file"},
+        {"--headless --prefs :memory: --input " + fifo, "is not a regular file"},
+        {"--headless --prefs :memory: --scene /dev/zero", "is not a regular file"},
+        {"--headless --prefs :memory: --scene " + fifo, "is not a regular file"},
+        {"--headless --prefs :memory: --scene " + std::string(folder), "is a folder, not a file"},
+        {"--check /dev/zero", "is not a regular file"},
+        {"--check " + fifo, "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        // Bounded, so that a run that does wait on the pipe fails here instead of hanging.
+        const ProgramRun r = glyphrun(c.args, "timeout 60");
+        EXPECT_EQ(r.code, 2) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_NE(r.out.find(c.why), std::string::npos) << r.out;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

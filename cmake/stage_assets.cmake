@@ -1,0 +1,18 @@
+# Gives the build tree an assets folder of its own, where the program finds it (PROGRAM/../assets):
+# a link to each entry of the source assets, so an edited level shows at once, beside what the
+# build makes there (the synthesised sounds). Run at every build: new entries are linked, links
+# whose source went away are dropped.
+#   cmake -DSOURCE=<source assets> -DDEST=<build assets> -P stage_assets.cmake
+file(MAKE_DIRECTORY ${DEST})
+file(GLOB entries RELATIVE ${SOURCE} ${SOURCE}/*)
+foreach(entry IN LISTS entries)
+  if(NOT EXISTS ${DEST}/${entry} AND NOT IS_SYMLINK ${DEST}/${entry})
+    file(CREATE_LINK ${SOURCE}/${entry} ${DEST}/${entry} SYMBOLIC)
+  endif()
+endforeach()
+file(GLOB staged RELATIVE ${DEST} ${DEST}/*)
+foreach(entry IN LISTS staged)
+  if(IS_SYMLINK ${DEST}/${entry} AND NOT EXISTS ${SOURCE}/${entry})
+    file(REMOVE ${DEST}/${entry})
+  endif()
+endforeach()
