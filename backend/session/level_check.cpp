@@ -5,6 +5,8 @@
 #include <set>
 #include <string_view>
 
+#include "backend/session/build_list_check.h"
+#include "backend/session/special_obstacle_check.h"
 #include "engine/core/world.h"
 #include "engine/anim/animator_component.h"
 #include "engine/physics/physics.h"
@@ -60,6 +62,7 @@ public:
         checkRaceManager();
         for (GameObject* o : objects_)
             if (isTriggerVolume(*o)) checkVolume(*o);
+        checkSpecialObstacles(objects_, faults_);
         return faults_;
     }
 
@@ -232,6 +235,12 @@ int runLevelCheck(const std::vector<std::string>& files, const std::string& asse
                   std::ostream& err) {
     bool faults = false, unloadable = false;
     for (const std::string& file : files) {
+        if (isBuildList(file)) {
+            const int code = checkBuildList(file, assetsDir, out, err);
+            faults = faults || code == 1;
+            unloadable = unloadable || code == 2;
+            continue;
+        }
         try {
             for (const LevelFault& f : checkLevel(file, assetsDir)) {
                 out << file << ": " << f.object << ": " << f.problem << "\n";

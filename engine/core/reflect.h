@@ -20,7 +20,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "engine/core/color.h"
@@ -94,6 +96,49 @@ GLYPH_PLAIN_FIELD(float, detail::isFloat(j), "a number")
 GLYPH_PLAIN_FIELD(double, j.is_number(), "a number")
 GLYPH_PLAIN_FIELD(std::string, j.is_string(), "a text string")
 #undef GLYPH_PLAIN_FIELD
+
+// Enum fields are written by name in data files. An enum becomes a field type by listing its
+// names once, next to its declaration:
+//   enum class directions { Center = 0, Diff = 1 };
+//   template <> struct EnumNames<game::directions> {
+//       static constexpr std::array<std::pair<game::directions, const char*>, 2> values{
+//           {{game::directions::Center, "Center"}, {game::directions::Diff, "Diff"}}};
+//   };
+// A name the list does not hold is refused with the names it does hold.
+template <class E>
+struct EnumNames;
+
+namespace detail {
+template <class Values>
+std::string enumChoices(const Values& values) {
+    std::string out;
+    for (const auto& [value, name] : values) out += (out.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+    return out;
+}
+} // namespace detail
+
+template <class E>
+struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static constexpr bool isRef = false;
+    static Json toJson(const E& v) {
+        for (const auto& [value, name] : EnumNames<E>::values)
+            if (value == v) return name;
+        return static_cast<long long>(v);   // a value with no name (set in code) shows as its number
+    }
+    static void fromJson(E& v, const Json& j, const FieldContext& cx) {
+        const auto& values = EnumNames<E>::values;
+        if (j.is_string())
+            for (const auto& [value, name] : values)
+                if (j.get<std::string>() == name) {
+                    v = value;
+                    return;
+                }
+        const std::string given = j.is_string() ? " (not \"" + j.get<std::string>() + "\")" : "";
+        cx.fail("one of the names " + detail::enumChoices(values) + given);
+    }
+    static void remap(E&, const Remap&) {}
+    static void name(E&, const char*) {}
+};
 
 template <int N>
 struct FieldTraits<glm::vec<N, float, glm::defaultp>> {

@@ -47,8 +47,13 @@ void direction::liftOff() {
     StrokeState::start = true;
     p->text = dir;
     stringmatch(dir);
+    // The next stroke starts afresh even when the runner's check of this one stops on a fault
+    // of the level: stale sampling state would add codes the player never drew.
+    struct ResetAfterCheck {
+        direction& recogniser;
+        ~ResetAfterCheck() { resetSampling(recogniser); }
+    } reset{*this};
     rm->checking(dir);
-    resetSampling(*this);
 }
 
 void direction::superwhile() {

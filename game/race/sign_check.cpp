@@ -30,7 +30,11 @@ void running::detection(std::string f) {
 }
 
 void running::checking(std::string sname) {
-    if (idel && !stopDraw && !wehave.empty()) {
+    // The ray may rest on a volume that is no sign board (a coin, a stunt volume, the finish):
+    // that is no board to judge a stroke against, and nothing about it may change.
+    const Collider* ahead = hit.get();
+    const bool noBoard = ahead && !ahead->gameObject().getComponent<SpriteRenderer>();
+    if (idel && !stopDraw && !wehave.empty() && !noBoard) {
         sn = sname;
         Collider* board = hit.get();
         const bool unrated = board && board->gameObject().name() != "passed";
@@ -56,8 +60,9 @@ void running::rewardFit(GameObject& board) {
     log(board.name());
     if (!canvasmanager::vibrate)
         if (Vibration* vibration = world().tryService<Vibration>()) vibration->vibrate();
+    SpriteRenderer& shape = need(board.getComponent<SpriteRenderer>(), "the board's SpriteRenderer");
     board.layer = kSolvedLayer;
-    need(board.getComponent<SpriteRenderer>(), "the board's SpriteRenderer").setEnabled(false);
+    shape.setEnabled(false);
     board.tag = "Untagged";
     GameObject* obstacle = board.parent();
     if (obstacle) need(obstacle->getComponent<MeshRenderer>(), "the obstacle's MeshRenderer").material() = m2;

@@ -243,5 +243,147 @@ TEST(LevelCheckCommand, AFileThatDoesNotLoadExitsTwoAndTheOthersAreStillChecked)
     EXPECT_NE(r.out.find("tunnel"), std::string::npos);
 }
 
+// ----------------------------------------------------------------------------------------------
+// The special obstacles: the clean fixture with one of each added, broken one way at a time.
+
+const char* const kSpecialObjects = R"([
+  { "name": "shark", "components": [ { "type": "Animator" } ] },
+  { "name": "ai shark", "components": [ { "type": "Animator" } ] },
+  { "name": "slow sign" },
+  { "name": "stones", "tag": "stonestart", "layer": 8,
+    "components": [ { "type": "BoxCollider", "isTrigger": true }, { "type": "stoneobs", "respawnPos": 0.2 } ],
+    "children": [ { "name": "stone 0", "components": [
+      { "type": "MeshRenderer", "materials": [ {}, { "color": "#808080" } ] }, { "type": "BoxCollider" },
+      { "type": "DropStones", "enabled": false, "valueY": -1 } ] } ] },
+  { "name": "water", "components": [ { "type": "stoneobs", "respawnPos": 0.2 } ],
+    "children": [ { "name": "sea", "tag": "die", "layer": 8, "components": [ { "type": "BoxCollider", "isTrigger": true } ] } ] },
+  { "name": "shark start", "tag": "sharkstart", "layer": 8, "components": [ { "type": "BoxCollider", "isTrigger": true } ] },
+  { "name": "boost ramp", "tag": "forcejump", "layer": 8, "components": [ { "type": "BoxCollider", "isTrigger": true } ] },
+  { "name": "sky", "children": [ { "name": "reach" }, { "name": "far" },
+    { "name": "eagle", "components": [ { "type": "Animator" },
+      { "type": "eagleScript", "reachPos": "sky/reach", "endPos": "sky/far", "sF": "aj" } ] } ] },
+  { "name": "hold", "tag": "eagle", "layer": 8,
+    "components": [ { "type": "BoxCollider", "isTrigger": true }, { "type": "eagleObs", "yValue": 2 } ] },
+  { "name": "land" },
+  { "name": "2", "tag": "fall", "layer": 8, "components": [ { "type": "BoxCollider", "isTrigger": true },
+    { "type": "fallobsScript", "_Dir": "Diff", "movePos": ["land", "land", "land", null] } ] },
+  { "name": "bear", "components": [ { "type": "Animator" },
+    { "type": "bearScript", "playerPos": "aj", "sprites": "gate/board 1" } ] },
+  { "name": "balls", "components": [ { "type": "ballmanager" }, { "type": "Animator" } ],
+    "children": [ { "name": "ball", "components": [ { "type": "MeshRenderer" },
+      { "type": "stone", "speed": 2, "balls": "balls", "mesh": "balls/ball" } ] } ] },
+  { "name": "ball board", "components": [ { "type": "ballsprite", "b": "balls", "anim": "balls" } ] }
+])";
+
+Json withSpecials() {
+    Json scene = readScene(kClean);
+    for (const Json& o : Json::parse(kSpecialObjects)) scene["objects"].push_back(o);
+    component(scene, "GameManager", "GameManager")["shark"] = "shark";
+    Json& player = component(scene, "aj", "running");
+    player["birdAnim"] = "sky/eagle";
+    player["DownSpeedObj"] = "slow sign";
+    for (const char* ai : {"aj (1)", "aj (2)"}) {
+        component(scene, ai, "AI")["birdAnim"] = "sky/eagle";
+        component(scene, ai, "AI")["sharkObj"] = "ai shark";
+    }
+    return scene;
+}
+
+TEST(SpecialObstacleCheck, TheFixtureWithEverySpecialObstacleHasNoFault) {
+    const auto faults = check(withSpecials());
+    EXPECT_TRUE(faults.empty()) << faults[0].object << ": " << faults[0].problem;
+}
+
+class BrokenSpecial : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(BrokenSpecial, ReportsTheOneFaultOnItsObject) {
+    Json scene = withSpecials();
+    GetParam().breakIt(scene);
+    const auto faults = check(scene);
+    ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? "no fault" : faults[0].object + ": " + faults[0].problem
+                                                                      + (faults.size() > 1 ? " / " + faults[1].problem : ""));
+    EXPECT_EQ(faults[0].object, GetParam().object);
+    EXPECT_NE(faults[0].problem.find(GetParam().problem), std::string::npos) << faults[0].problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneAtATime, BrokenSpecial,
+    ::testing::Values(
+        Breakage{"eagle volume without its height", [](Json& s) { dropComponent(s, "hold", "eagleObs"); }, "hold",
+                 "no eagleObs"},
+        Breakage{"player without the eagle", [](Json& s) { component(s, "aj", "running").erase("birdAnim"); }, "aj",
+                 "running.birdAnim is empty"},
+        Breakage{"eagle without its reach point",
+                 [](Json& s) { component(s, "sky/eagle", "eagleScript").erase("reachPos"); }, "sky/eagle", "reachPos"},
+        Breakage{"eagle without its script", [](Json& s) { dropComponent(s, "sky/eagle", "eagleScript"); }, "sky/eagle",
+                 "no eagleScript"},
+        Breakage{"drop without its data", [](Json& s) { dropComponent(s, "2", "fallobsScript"); }, "2",
+                 "no fallobsScript"},
+        Breakage{"drop not named by its number", [](Json& s) { object(s, "2")["name"] = "ledge"; }, "ledge",
+                 "whole number"},
+        Breakage{"sideways drop without the player's point",
+                 [](Json& s) { component(s, "2", "fallobsScript")["movePos"][1] = nullptr; }, "2", "movePos[1]"},
+        Breakage{"ball board without its group", [](Json& s) { component(s, "ball board", "ballsprite").erase("b"); },
+                 "ball board", "no group"},
+        Breakage{"ball without its group", [](Json& s) { component(s, "balls/ball", "stone").erase("balls"); },
+                 "balls/ball", "no group"},
+        Breakage{"water on the board layer", [](Json& s) { object(s, "water/sea")["layer"] = 0; }, "water/sea",
+                 "layer 0"},
+        Breakage{"water without its row", [](Json& s) { dropComponent(s, "water", "stoneobs"); }, "water/sea",
+                 "no stoneobs on its parent"},
+        Breakage{"stone without its behaviour", [](Json& s) { dropComponent(s, "stones/stone 0", "DropStones"); },
+                 "stones/stone 0", "no DropStones"},
+        Breakage{"stone sinking from the start",
+                 [](Json& s) { component(s, "stones/stone 0", "DropStones")["enabled"] = true; }, "stones/stone 0",
+                 "enabled in the scene"},
+        Breakage{"stone with one material",
+                 [](Json& s) { component(s, "stones/stone 0", "MeshRenderer")["materials"].erase(1); },
+                 "stones/stone 0", "two materials"},
+        Breakage{"forcejump without its marker", [](Json& s) { component(s, "aj", "running").erase("DownSpeedObj"); },
+                 "aj", "DownSpeedObj"},
+        Breakage{"no shark for the player", [](Json& s) { component(s, "GameManager", "GameManager").erase("shark"); },
+                 "GameManager", "GameManager.shark is empty"},
+        Breakage{"an opponent without its shark", [](Json& s) { component(s, "aj (2)", "AI").erase("sharkObj"); },
+                 "aj (2)", "AI.sharkObj is empty"},
+        Breakage{"bear for nobody", [](Json& s) { component(s, "bear", "bearScript").erase("playerPos"); }, "bear",
+                 "playerPos is empty"},
+        Breakage{"opponent's bear for the player", [](Json& s) { component(s, "bear", "bearScript")["AI"] = true; },
+                 "bear", "has no AI"}),
+    [](const ::testing::TestParamInfo<Breakage>& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+// An enum field with a name it does not have stops the scene from loading, with file and path.
+TEST(SpecialObstacleCheck, AnUnknownDropModeNameIsRefusedWithFileAndPath) {
+    Json scene = withSpecials();
+    component(scene, "2", "fallobsScript")["_Dir"] = "Sideways";
+    const std::string file = writeScene(scene);
+    std::ostringstream out, err;
+    EXPECT_EQ(runLevelCheck({file}, kFixtures, out, err), 2);
+    std::remove(file.c_str());
+    EXPECT_NE(err.str().find(file + ": does not load: " + file + ": /objects/"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(R"(/components/1/_Dir: one of the names "Center", "Diff" (not "Sideways"))"),
+              std::string::npos)
+        << err.str();
+}
+
+// The build list given among the scenes: each entry must be a scene beside it that loads.
+TEST(LevelCheckCommand, TheBuildListIsCheckedEntryByEntry) {
+    const std::string folder = kFixtures + "/build";
+    const CheckRun clean = runCheck({folder + "/build.json"});
+    EXPECT_EQ(clean.code, 0) << clean.out << clean.err;
+    EXPECT_EQ(clean.out, "");
+
+    const CheckRun broken = runCheck({folder + "/broken_build.json", kClean});
+    EXPECT_EQ(broken.code, 1);
+    EXPECT_EQ(broken.out, folder + "/broken_build.json: scenes/1: names \"level9.json\", which is not in " + folder + "\n" +
+                              folder + "/broken_build.json: scenes/2: \"unloadable.json\" does not load: " + folder +
+                              "/unloadable.json: /objects/0/components/0/type: a known component type (not \"NoSuchThing\")\n" +
+                              folder + "/broken_build.json: scenes/3: is no scene file name\n");
+}
+
 } // namespace
 } // namespace glyph::test

@@ -1,5 +1,6 @@
 // Judging the player's strokes against the sign board ahead.
 #include "engine/input/pointer.h"
+#include "engine/ui/ui.h"
 #include "game/frontend/canvasmanager.h"
 #include "game/gesture/direction.h"
 #include "game/gesture/strokes.h"
@@ -219,6 +220,51 @@ TEST(FingerStroke, ADrawnVSolvesTheBoardThroughTheRecogniser) {
     race.frames(1);
     EXPECT_TRUE(solved(race));
     EXPECT_EQ(race.vibrations(), 1);
+}
+
+// Draws `pattern` through the recogniser, as a finger does.
+void drawWithFinger(Race& race, const std::string& pattern, glm::vec2 start) {
+    game::StrokeDrawing drawing;
+    drawing.start = start;
+    drawing.frames = 20;
+    const auto samples = game::strokeSamples(pattern, drawing);
+    Pointer& pointer = Pointer::of(race.world());
+    pointer.down(int(samples[0].x), int(samples[0].y));
+    race.frames(1);
+    for (size_t i = 1; i < samples.size(); ++i) {
+        pointer.move(int(samples[i].x), int(samples[i].y));
+        race.frames(1);
+    }
+    pointer.up();
+    race.frames(1);
+}
+
+// A coin, a stunt volume or the finish in the ray is no sign board: a fitting stroke then
+// judges nothing, moves nothing to the solved layer, and the next stroke starts afresh.
+TEST(FingerStroke, AFittingStrokeWhileTheRayRestsOnAVolumeThatIsNoBoardChangesNothing) {
+    for (const char* tag : {"coin", "highjump", "ending"}) {
+        SCOPED_TRACE(tag);
+        Race race;
+        race.readBoard();
+        race.player().dir->alive = true;
+        GameObject& volume = race.world().createObject("in the way");
+        volume.tag = tag;
+        volume.layer = 8;
+        volume.transform().setPosition({0, 1, 6});
+        volume.addComponent<BoxCollider>().isTrigger = true;
+        race.frames(2);
+        ASSERT_EQ(&race.player().hit->gameObject(), &volume);
+
+        drawWithFinger(race, "4 1 ", {400, 900});
+        EXPECT_EQ(volume.layer, 8);
+        EXPECT_EQ(volume.tag, tag);
+        EXPECT_EQ(race.board().layer, 0);
+        EXPECT_EQ(race.vibrations(), 0);
+        EXPECT_FALSE(race.log().contains("MissingReference"));
+
+        drawWithFinger(race, "1 ", {300, 700});
+        EXPECT_EQ(race.object("Canvas/Label").getComponent<Text>()->text, "1 ");
+    }
 }
 
 }  // namespace
