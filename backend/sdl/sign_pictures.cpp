@@ -1,6 +1,7 @@
 #include "backend/sdl/sign_pictures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -70,16 +71,56 @@ std::vector<glm::vec2> signOutline(std::string_view pattern, float margin) {
     return points;
 }
 
+std::array<glm::vec2, 3> arrowHead(const std::vector<glm::vec2>& outline, float length) {
+    glm::vec2 tip = outline.back();
+    glm::vec2 from = tip;
+    for (std::size_t i = outline.size() - 1; i > 0 && samePoint(from, tip); --i) from = outline[i - 1];
+    const glm::vec2 along = samePoint(from, tip) ? glm::vec2(0.0f, 1.0f) : glm::normalize(tip - from);
+    // A stroke that ends where it began would hide its arrowhead under the start dot: there the
+    // arrowhead sits halfway along the last stretch instead.
+    if (glm::distance(tip, outline.front()) < 2.0f * length) tip = (tip + from) * 0.5f + along * (length * 0.5f);
+    const glm::vec2 across(-along.y, along.x);
+    const glm::vec2 base = tip - along * length;
+    return {base + across * length, tip, base - across * length};
+}
+
 Picture signPicture(std::string_view pattern, const SignStyle& style) {
     Picture picture = Picture::filled(style.size, style.size, glm::vec4(0.0f));
     fillCard(picture, style);
     const float size = static_cast<float>(style.size);
-    std::vector<glm::vec2> points = signOutline(pattern, style.margin);
+    const std::vector<glm::vec2> outline = signOutline(pattern, style.margin);
+    std::vector<glm::vec2> points = outline;
     for (glm::vec2& p : points) p *= size;
     const float width = size * style.strokeWidth;
     drawPolyline(picture, points, width, style.stroke);
+    if (points.size() > 1) {
+        std::array<glm::vec2, 3> head = arrowHead(outline, style.arrowLength);
+        for (glm::vec2& p : head) p *= size;
+        drawPolyline(picture, head, width, style.stroke);
+    }
+    // The start: a bright dot with a white core, larger than the stroke, so it reads from afar.
     const glm::vec2 start[] = {points.front()};
-    drawPolyline(picture, start, width * 1.25f, style.startDot);
+    drawPolyline(picture, start, width * style.startDotScale, style.startDot);
+    drawPolyline(picture, start, width * style.startDotScale * 0.4f, style.card);
+    return picture;
+}
+
+// A pointing hand in a flat style: the finger up to its tip at the top, the fist below it, a dark
+// rim round both and a white ring round the tip where it touches.
+Picture fingerPicture() {
+    constexpr int kWidth = 96, kHeight = 128;
+    Picture picture = Picture::filled(kWidth, kHeight, glm::vec4(0.0f));
+    const float w = static_cast<float>(kWidth), h = static_cast<float>(kHeight);
+    const glm::vec2 finger[] = {{0.3f * w, 0.86f * h}, {0.36f * w, 0.42f * h}};
+    const glm::vec2 fist[] = {{0.5f * w, 0.34f * h}, {0.62f * w, 0.2f * h}};
+    const glm::vec4 rim{0.12f, 0.1f, 0.12f, 1.0f}, skin{1.0f, 0.82f, 0.64f, 1.0f};
+    drawPolyline(picture, finger, 0.3f * w, rim);
+    drawPolyline(picture, fist, 0.6f * w, rim);
+    drawPolyline(picture, finger, 0.3f * w - 6.0f, skin);
+    drawPolyline(picture, fist, 0.6f * w - 6.0f, skin);
+    const glm::vec2 tip[] = {{0.3f * w, 0.93f * h}};
+    drawPolyline(picture, tip, 0.2f * w, glm::vec4(1.0f));
+    drawPolyline(picture, tip, 0.12f * w, glm::vec4(1.0f, 0.45f, 0.1f, 1.0f));
     return picture;
 }
 
@@ -87,6 +128,7 @@ void addSignPictures(PictureLibrary& library, const SignStyle& style) {
     for (const game::SignShape& shape : game::kSignShapes) {
         library.add(std::string(shape.tag), signPicture(shape.expected, style));
     }
+    library.add(kFingerPicture, fingerPicture());
 }
 
 } // namespace glyph::sdl

@@ -4,8 +4,12 @@
 // library under the tag, so a SpriteRenderer whose picture is "V" shows the V shape.
 //
 // A pattern that goes over its own path again (the double and triple loops) spirals inwards
-// from where it starts repeating, so two loops never look like one. A dot marks where the
-// stroke begins.
+// from where it starts repeating, so two loops never look like one. A bright dot marks where the
+// stroke begins and an arrowhead where it ends, so the picture says which way to draw it.
+//
+// The library also gets the pointing finger of the tutorial hint ("hint finger"), its fingertip
+// at (0.3, 0.93) of the picture.
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -18,7 +22,9 @@ namespace glyph::sdl {
 struct SignStyle {
     int size = 256;                                   // square picture, pixels
     float margin = 0.2f;                              // free border around the stroke, of the size
-    float strokeWidth = 0.085f;                       // of the size
+    float strokeWidth = 0.1f;                         // of the size
+    float arrowLength = 0.11f;                        // arms of the arrowhead, of the size
+    float startDotScale = 2.0f;                       // the start dot's diameter, of the stroke width
     glm::vec4 card{1.0f, 1.0f, 1.0f, 1.0f};
     glm::vec4 rim{0.16f, 0.2f, 0.3f, 1.0f};           // thin edge round the card
     glm::vec4 stroke{0.08f, 0.09f, 0.16f, 1.0f};
@@ -28,6 +34,10 @@ struct SignStyle {
 // The stroke's points in 0 ... 1 (y up), retraced parts pulled inwards.
 std::vector<glm::vec2> signOutline(std::string_view pattern, float margin);
 Picture signPicture(std::string_view pattern, const SignStyle& style = {});
+// The arrowhead at the outline's end (0 ... 1 points): one arm, the tip, the other arm.
+std::array<glm::vec2, 3> arrowHead(const std::vector<glm::vec2>& outline, float length);
+inline constexpr const char* kFingerPicture = "hint finger";
+Picture fingerPicture();
 // Registers every sign tag's picture.
 void addSignPictures(PictureLibrary& library, const SignStyle& style = {});
 

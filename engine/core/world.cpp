@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <unordered_map>
 
@@ -14,6 +15,19 @@ World* clockOwner = nullptr;
 // How many times in one go removals that removal handlers asked for are carried out.
 constexpr int kRemovalRounds = 16;
 } // namespace
+
+// Delays and time scales are written as decimals (0.6 s, 1.6 s, 0.2) and held in floats, which
+// cannot hold most of them: 0.6f is 0.60000002384. Added to the game clock as it stands, such a
+// delay falls due a hair after the frame it names, and so one frame late. The decimal the float
+// was written as is the shortest one that reads back as the same float; that is the value meant.
+double secondsMeant(float value) {
+    if (!(value > 0)) return 0;
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double meant = value;
+    std::from_chars(text, written.ptr, meant);
+    return meant;
+}
 
 World::World() {
     clockOwner = this;
@@ -160,7 +174,7 @@ GameObject& World::copyDetached(const GameObject& original, GameObject* parent) 
 void World::remove(GameObject& object, float delay) {
     if (object.removed_ || !object.attached_) return;
     if (delay > 0) {
-        delayedRemovals_.push_back({time_.time + delay, object.shared_from_this()});
+        delayedRemovals_.push_back({time_.time + secondsMeant(delay), object.shared_from_this()});
         return;
     }
     if (object.removalPending_) return;
@@ -356,8 +370,7 @@ void World::invoke(Component& c, const std::string& method, float delay) {
     }
     // A delay that is not a number would never fall due and, first in the queue, would hold
     // back every call behind it: it counts as no delay.
-    const double wait = delay > 0 ? delay : 0;
-    delayed_.push({time_.time + wait, delayedSeq_++, c.shared_from_this(), m});
+    delayed_.push({time_.time + secondsMeant(delay), delayedSeq_++, c.shared_from_this(), m});
 }
 
 void World::runDelayedCalls() {
@@ -407,7 +420,7 @@ void World::resumeRoutine(RoutineSlot& slot) {
         slot.dead = true;
         return;
     }
-    slot.due = time_.time + slot.handle.promise().waitSeconds;
+    slot.due = time_.time + secondsMeant(slot.handle.promise().waitSeconds);
     slot.issuedFrame = time_.frame;
 }
 
@@ -568,7 +581,7 @@ void World::frame(double realSeconds) {
     if (!(realSeconds > 0)) realSeconds = 0;   // a clock that went back (or NaN) moves nothing
     ++time_.frame;
     for (auto& s : systems_) s->beginFrame(*this);
-    const double game = std::min(realSeconds * static_cast<double>(timeScale_), static_cast<double>(Time::maximumDeltaTime));
+    const double game = std::min(realSeconds * secondsMeant(timeScale_), secondsMeant(Time::maximumDeltaTime));
     time_.unscaledDeltaTime = static_cast<float>(realSeconds);
     time_.unscaledTime += realSeconds;
     time_.time += game;

@@ -49,6 +49,10 @@ public:
     virtual std::vector<GameObject*> build(World& world, int buildIndex) = 0;
 };
 
+// The decimal a float of seconds (or a time scale) was written as: 0.6f gives 0.6, not
+// 0.60000002384. NaN and values below zero give 0.
+double secondsMeant(float value);
+
 class World {
 public:
     World();

@@ -7,7 +7,9 @@
 namespace glyph::game {
 
 void levelloader::awake() {
-    levelNo = progress::levelNo(world().service<PrefsStore>());
+    PrefsStore& prefs = world().service<PrefsStore>();
+    if (tutorialLevel > 0) progress::renumberForTutorial(prefs, tutorialLevel);
+    levelNo = progress::levelNo(prefs);
     invoke("loadscene", kSplashSeconds);
 }
 
@@ -23,7 +25,9 @@ void levelloader::loadscene() {
 }
 
 void levelloader::reflect(Reflect<levelloader>& r) {
-    r.field("levelNo", &levelloader::levelNo).method("loadscene", &levelloader::loadscene);
+    r.field("levelNo", &levelloader::levelNo)
+        .field("tutorialLevel", &levelloader::tutorialLevel)
+        .method("loadscene", &levelloader::loadscene);
 }
 
 GLYPH_COMPONENT(levelloader);

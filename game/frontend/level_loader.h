@@ -8,6 +8,9 @@ namespace glyph::game {
 class levelloader : public Behaviour {
 public:
     int levelNo = 0;   // build index of the level scene to open (stored "LevelNo")
+    // Build index of the tutorial race (0: the build has none). A level number stored by an
+    // install from before the tutorial is moved up past it, so the player goes on where they were.
+    int tutorialLevel = 0;
 
     static constexpr float kSplashSeconds = 3;
 

@@ -18,6 +18,7 @@ inline constexpr const char* kCoinsKey = "coins";          // int: the coin bala
 inline constexpr const char* kNameKey = "name";            // string: the player's name
 inline constexpr const char* kCharKey = "char";            // int: chosen character number
 inline constexpr const char* kUnlockCharKey = "unlockchar";   // int: next shop item to announce
+inline constexpr const char* kLevelOrderKey = "LevelOrder";   // int: which numbering "LevelNo" uses
 
 // Defaults, as each reader passes them.
 inline constexpr int kLevelNoDefault = 1;          // a fresh install opens level 1
@@ -29,8 +30,27 @@ inline constexpr int kUnlockCharDefault = 0;
 inline constexpr int kNotOwned = 0;                // an ownership key never written
 inline constexpr int kOwned = 1;
 
+// "LevelNo" is a build index. The first installs had no tutorial race: their races were numbered
+// from 1 without it, and their stores hold no "LevelOrder". Every write of "LevelNo" now marks
+// the store with the numbering it uses.
+inline constexpr int kLevelOrderWithoutTutorial = 1;   // what a store without the key holds
+inline constexpr int kLevelOrderTutorialFirst = 2;
+
 inline int levelNo(const PrefsStore& s) { return s.getInt(kLevelNoKey, kLevelNoDefault); }
-inline void setLevelNo(PrefsStore& s, int level) { s.setInt(kLevelNoKey, level); }
+inline void setLevelNo(PrefsStore& s, int level) {
+    s.setInt(kLevelNoKey, level);
+    if (s.getInt(kLevelOrderKey, kLevelOrderWithoutTutorial) != kLevelOrderTutorialFirst)
+        s.setInt(kLevelOrderKey, kLevelOrderTutorialFirst);
+}
+// A "LevelNo" stored before the tutorial race came in at build index `tutorialIndex` names the
+// race one place further on today; it is moved there once. A store without "LevelNo" (a new
+// player) and a store already marked are left as they are.
+inline void renumberForTutorial(PrefsStore& s, int tutorialIndex) {
+    if (!s.hasKey(kLevelNoKey)) return;
+    if (s.getInt(kLevelOrderKey, kLevelOrderWithoutTutorial) == kLevelOrderTutorialFirst) return;
+    const int stored = levelNo(s);
+    setLevelNo(s, stored >= tutorialIndex ? stored + 1 : stored);
+}
 
 inline int coins(const PrefsStore& s) { return s.getInt(kCoinsKey, kCoinsDefault); }
 inline void setCoins(PrefsStore& s, int balance) { s.setInt(kCoinsKey, balance); }

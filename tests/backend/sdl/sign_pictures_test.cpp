@@ -1,5 +1,7 @@
-// The sign shapes' pictures: a dark stroke along each tag's expected pattern on a white card.
+// The sign shapes' pictures: a dark stroke along each tag's expected pattern on a white card, with
+// a start dot where the stroke begins and an arrowhead where it ends.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -23,6 +25,7 @@ float distanceToOutline(glm::vec2 p, const std::vector<glm::vec2>& outline) {
 
 bool dark(glm::vec4 c) { return c.a > 0.99f && std::max({c.r, c.g, c.b}) < 0.3f; }
 bool white(glm::vec4 c) { return c.a > 0.99f && std::min({c.r, c.g, c.b}) > 0.95f; }
+bool startColour(glm::vec4 c) { return c.a > 0.99f && c.r > 0.9f && c.g > 0.3f && c.g < 0.6f && c.b < 0.2f; }
 
 TEST(SignPictures, EveryTagShowsItsPatternAsADarkStrokeOnAWhiteCard) {
     PictureLibrary library;
@@ -46,11 +49,22 @@ TEST(SignPictures, EveryTagShowsItsPatternAsADarkStrokeOnAWhiteCard) {
             glm::vec2 middle = (outline[i] + outline[i + 1]) * 0.5f;
             EXPECT_TRUE(dark(p.pixel(static_cast<int>(middle.x), static_cast<int>(middle.y)))) << tag << " segment " << i;
         }
+        // The arrowhead's arms at the end, off the stroke itself; the start dot's orange rim.
+        std::array<glm::vec2, 3> head = arrowHead(signOutline(shape.expected, style.margin), style.arrowLength);
+        std::vector<glm::vec2> arms(head.begin(), head.end());
+        for (glm::vec2& q : arms) q *= size;
+        for (const glm::vec2 arm : {arms[0], arms[2]}) {
+            const glm::vec2 middle = (arm + arms[1]) * 0.5f;
+            EXPECT_TRUE(dark(p.pixel(static_cast<int>(middle.x), static_cast<int>(middle.y)))) << tag << ": arrowhead";
+        }
+        const glm::vec2 rim = outline.front() + glm::vec2(size * style.strokeWidth * style.startDotScale * 0.35f, 0);
+        EXPECT_TRUE(startColour(p.pixel(static_cast<int>(rim.x), static_cast<int>(rim.y)))) << tag << ": start dot";
         int cardSeen = 0;
-        for (int y = 48; y < style.size - 48; y += 16) {
-            for (int x = 48; x < style.size - 48; x += 16) {
+        for (int y = 48; y < style.size - 48; y += 12) {
+            for (int x = 48; x < style.size - 48; x += 12) {
                 glm::vec2 at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
                 if (distanceToOutline(at, outline) < size * style.strokeWidth * 1.5f) continue;
+                if (distanceToOutline(at, arms) < size * style.strokeWidth * 1.5f) continue;
                 EXPECT_TRUE(white(p.pixel(x, y))) << tag << " at " << x << ", " << y;
                 ++cardSeen;
             }

@@ -21,6 +21,7 @@
 #include "engine/services/prefs_store.h"
 #include "engine/track/track_follower.h"
 #include "game/frontend/canvasmanager.h"
+#include "game/frontend/saved_progress.h"
 #include "game/gesture/strokes.h"
 #include "game/race/running.h"
 
@@ -32,7 +33,8 @@ const std::string kShippedAssets = std::string(GLYPH_SOURCE_DIR) + "/assets";
 constexpr double kFps = 30;              // races are minutes of game time: a modest frame rate
 constexpr double kRaceLimit = 600;       // real seconds one race may take at most
 
-// A preference store file whose stored level is `level`, so the loader opens that level.
+// A preference store file whose stored level is `level` (a build index of today's numbering), so
+// the loader opens that level.
 class LevelPrefs {
 public:
     explicit LevelPrefs(int level) {
@@ -40,7 +42,7 @@ public:
         close(mkstemp(name));
         std::remove(name);
         path_ = name;
-        PrefsStore::open(path_)->setInt("LevelNo", level);
+        game::progress::setLevelNo(*PrefsStore::open(path_), level);
     }
     ~LevelPrefs() {
         for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path_ + suffix).c_str());
@@ -212,11 +214,13 @@ struct LevelCase {
 std::string caseName(const ::testing::TestParamInfo<LevelCase>& info) { return info.param.name; }
 void PrintTo(const LevelCase& c, std::ostream* out) { *out << c.name; }
 
+// The shipped build: the tutorial race first, then the races.
 const LevelCase kLevels[] = {
     {"Fixture", &kFixtureAssets, 1},
-    {"Level1", &kShippedAssets, 1},
-    {"Level2", &kShippedAssets, 2},
-    {"Level3", &kShippedAssets, 3},
+    {"Tutorial", &kShippedAssets, 1},
+    {"Level1", &kShippedAssets, 2},
+    {"Level2", &kShippedAssets, 3},
+    {"Level3", &kShippedAssets, 4},
 };
 
 class WholeRace : public ::testing::TestWithParam<LevelCase> {
@@ -243,9 +247,9 @@ TEST_P(WholeRace, MissingEveryFirstDrawingSetsThePlayerBackAtEveryBoard) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, WholeRace, ::testing::ValuesIn(kLevels), caseName);
 
-// From a fresh store the bot plays the shipped levels 1, 2 and 3 in a row, each from its load
+// From a fresh store the bot plays the tutorial race and the next two in a row, each from its load
 // to its win panel (a lost race is retried on the same level), drawing every sign right.
-TEST(WholeRaceShipped, PlaysLevelsOneToThreeInARow) {
+TEST(WholeRaceShipped, PlaysTheTutorialAndTheNextTwoInARow) {
     if (!hasLevel(kShippedAssets, 3)) GTEST_SKIP() << "the shipped build list has fewer than three levels";
     RunOptions o = botOptions(kShippedAssets, ":memory:", 0, 7);
     RaceWatch watch(o);

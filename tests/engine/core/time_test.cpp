@@ -80,6 +80,62 @@ TEST_F(DelayedCalls, WaitInGameTimeSoTheTimeScaleStretchesThem) {
     EXPECT_EQ(p.calls, 1);
 }
 
+// A delay names the frame it ends in: 0.6 s after a call made at frame 12 of a 60 fps clock is
+// frame 48, not 49, although no float holds 0.6 exactly. The same for a routine's wait and a
+// delayed removal, at 60 and at 30 fps, and under a time scale a float cannot hold either.
+struct DelayFrameCase {
+    double fps;
+    float scale;
+    float delay;
+    int fromFrame;   // the frame the call is made after
+    int dueFrame;
+};
+
+class DelaysFireOnTheirFrame : public ::testing::TestWithParam<DelayFrameCase> {};
+
+class WaitOnce : public Behaviour {
+public:
+    float seconds = 0;
+    long resumedAt = -1;
+    Routine waitThenNote() {
+        co_await wait(seconds);
+        resumedAt = world().time().frame;
+    }
+    static void reflect(Reflect<WaitOnce>&) {}
+};
+GLYPH_COMPONENT(WaitOnce);
+
+TEST_P(DelaysFireOnTheirFrame, CallsRoutinesAndRemovals) {
+    const DelayFrameCase c = GetParam();
+    World world;
+    world.setTimeScale(c.scale);
+    auto& p = world.createObject("called").addComponent<Probe>();
+    auto& w = world.createObject("waiting").addComponent<WaitOnce>();
+    GameObject& removed = world.createObject("removed");
+    auto hold = removed.shared_from_this();
+    w.seconds = c.delay;
+    run(world, c.fromFrame, 1.0 / c.fps);
+    p.invoke("ping", c.delay);
+    w.startRoutine(w.waitThenNote());
+    world.remove(removed, c.delay);
+    long calledAt = -1, removedAt = -1;
+    for (long f = c.fromFrame + 1; f <= c.dueFrame + 2; ++f) {
+        world.frame(1.0 / c.fps);
+        if (calledAt < 0 && p.calls > 0) calledAt = f;
+        if (removedAt < 0 && removed.removed()) removedAt = f;
+    }
+    EXPECT_EQ(calledAt, c.dueFrame);
+    EXPECT_EQ(w.resumedAt, c.dueFrame);
+    EXPECT_EQ(removedAt, c.dueFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, DelaysFireOnTheirFrame,
+                         ::testing::Values(DelayFrameCase{60, 1, 0.6f, 12, 48}, DelayFrameCase{60, 1, 1.6f, 7, 103},
+                                           DelayFrameCase{30, 1, 0.6f, 5, 23}, DelayFrameCase{30, 1, 1.6f, 30, 78},
+                                           DelayFrameCase{60, 1, 0.1f, 0, 6}, DelayFrameCase{60, 1, 1.5f, 3, 93},
+                                           // 0.2 and 1.3 of game time a real second
+                                           DelayFrameCase{60, 0.2f, 0.6f, 10, 190}, DelayFrameCase{30, 1.3f, 1.3f, 0, 30}));
+
 TEST_F(DelayedCalls, RunWhileDisabledOrInactiveButNotOnceTheObjectIsRemoved) {
     GameObject& a = world.createObject("a");
     auto& disabled = a.addComponent<Probe>();

@@ -1,6 +1,9 @@
 // The loader scene: the stored level opens three seconds after launch.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+
 #include "engine/core/log.h"
 #include "engine/ui/ui.h"
 #include "frontend_helpers.h"
@@ -63,6 +66,36 @@ TEST_F(LevelLoader, AStoredNumberThatIsNoLevelOpensLevelOne) {
         runSeconds(session, 3.1);
         EXPECT_EQ(session.world().sceneIndex(), 1);
         EXPECT_TRUE(log.contains("stored level " + std::to_string(stored) + " is not in the build")) << log.text();
+    }
+}
+
+// A store from before the tutorial race counts the races from 1 without it: its "LevelNo" moves up
+// one place past the tutorial's index, once, and is marked so that it never moves again. A new
+// player's store, and any store written since, open what they hold.
+TEST_F(LevelLoader, ALevelStoredBeforeTheTutorialMovesPastIt) {
+    struct Case {
+        std::optional<int> stored;
+        bool marked;      // written by a build with the tutorial
+        int opens;
+    };
+    const Case cases[] = {{std::nullopt, false, 1}, {1, false, 2}, {3, false, 4}, {3, true, 3}, {1, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.stored ? std::to_string(*c.stored) : "none") << (c.marked ? " marked" : ""));
+        TempStore store;
+        {
+            auto prefs = PrefsStore::open(store.path());
+            if (c.marked) progress::setLevelNo(*prefs, *c.stored);
+            else if (c.stored) prefs->setInt(progress::kLevelNoKey, *c.stored);
+        }
+        const std::string loader = (store.dir() / "loader.json").string();
+        std::ofstream(loader) << R"({ "objects": [ { "name": "Loader", "components": [ { "type": "levelloader", "tutorialLevel": 1 } ] } ] })";
+        for (int launch = 0; launch < 2; ++launch) {
+            GameSession session(fixtureOptions(loader, store.path()));
+            runSeconds(session, 3.1);
+            EXPECT_EQ(session.world().sceneIndex(), c.opens) << "launch " << launch;
+        }
+        auto prefs = PrefsStore::open(store.path());
+        EXPECT_EQ(prefs->hasKey(progress::kLevelOrderKey), c.stored.has_value());
     }
 }
 

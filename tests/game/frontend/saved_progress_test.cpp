@@ -39,7 +39,8 @@ TEST(SavedProgress, WritesUnderTheFixedKeys) {
     EXPECT_EQ(store->getInt("Ninja", -99), 1);
     EXPECT_TRUE(progress::owned(*store, "Ninja"));
     EXPECT_FALSE(progress::owned(*store, "ninja")) << "ownership keys are names letter for letter";
-    EXPECT_EQ(store->entries().size(), 6u);
+    EXPECT_EQ(store->getInt("LevelOrder", -99), 2) << "a level number says which numbering it uses";
+    EXPECT_EQ(store->entries().size(), 7u);
 }
 
 // Only the value 1 means owned.

@@ -433,7 +433,7 @@ TEST(SetBack, ARunnerNearTheStartIsSetBackToTheStartOfTheTrack) {
     p.sF->setPercent(0.02);
     p.stopDraw = true;
     p.startRoutine(p.RespawnDistance());
-    race.runGame(1.65);
+    race.runGame(1.6);   // the set-back comes in the frame that ends its 1.6 s
     EXPECT_DOUBLE_EQ(race.manager().respawnDis, 0.13);
     EXPECT_FALSE(p.stopDraw);
     EXPECT_TRUE(p.sF->enabled());
