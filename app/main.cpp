@@ -9,6 +9,8 @@
 
 #include "backend/headless/headless.h"
 #include "backend/sdl/file_streams.h"
+#include "backend/sdl/platform.h"
+#include "backend/sdl/sdl_main.h"
 #include "backend/session/asset_finder.h"
 #include "backend/session/level_check.h"
 #include "backend/sdl/game_window.h"
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
     glyph::useFiles(std::make_shared<glyph::sdl::StreamFiles>());
     glyph::RunOptions o;
     CLI::App app{"Glyphrun: draw the shape on the sign ahead, and your runner clears the obstacle."};
+    app.set_version_flag("--version", std::string("glyphrun ") + GLYPH_VERSION);
     std::string screen = "1080x1920";
     app.add_flag("--headless", o.headless, "Run without a window or sound, on a fixed clock");
     app.add_option("--scene", o.scene, "Scene to start in: a build index or a scene file (default 0, the loader)");
@@ -121,6 +124,8 @@ int main(int argc, char** argv) {
             throw CLI::ValidationError("--screenshot", "pictures are taken of the window, not with --headless");
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::cerr << "glyphrun: " << e.what() << "\n";
         return 2;
@@ -129,10 +134,12 @@ int main(int argc, char** argv) {
     const int found = glyph::runProgram([&] {
         glyph::AssetPlaces places = glyph::processAssetPlaces(o.assets);
         if (const std::string folder = glyph::sdl::programFolder(); !folder.empty()) places.programFolder = folder;
+        places.packaged = glyph::sdl::platform::packagedAssets();
         o.assets = glyph::findAssets(places);
         return 0;
     });
     if (found != 0) return found;
+    if (o.prefs.empty()) o.prefs = glyph::sdl::platform::preferencePath();
     if (!checkFiles.empty()) return glyph::runLevelCheck(checkFiles, o.assets, std::cout, std::cerr);
     if (demo) return glyph::runDemoRace(o);   // headless, the bot playing, until the first race ends
     if (!o.headless) return glyph::sdl::runWindow(o, window);

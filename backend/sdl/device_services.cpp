@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "backend/sdl/platform.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -149,7 +150,7 @@ void DesktopAdverts::draw(UiLayer& ui) const {
 }
 
 DesktopServices provideDesktopServices(World& world, const std::string& assetsDir) {
-    DesktopServices s{std::make_shared<SdlVibration>(), std::make_shared<SdlWebPage>(),
+    DesktopServices s{platform::vibration(), platform::webPage(),
                       std::make_shared<DesktopAdverts>(world, assetsDir)};
     world.provide<Vibration>(s.vibration);
     world.provide<WebPage>(s.webPage);

@@ -72,9 +72,10 @@ private:
     std::string headline_, detail_, badge_;
 };
 
+// The vibration and the web page are the platform's (platform.h): a phone build swaps in its own.
 struct DesktopServices {
-    std::shared_ptr<SdlVibration> vibration;
-    std::shared_ptr<SdlWebPage> webPage;
+    std::shared_ptr<Vibration> vibration;
+    std::shared_ptr<WebPage> webPage;
     std::shared_ptr<DesktopAdverts> adverts;
 };
 DesktopServices provideDesktopServices(World& world, const std::string& assetsDir);

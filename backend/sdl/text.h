@@ -28,8 +28,14 @@ class FontAtlas {
 public:
     static constexpr int atlasSize = 2048;   // square, one byte a texel
     static constexpr float bakedEm = 48.0f;  // em size, in texels, glyphs are baked at
+#if GLYPH_PHONE
+    // A phone has no DejaVu of its own: the app carries it among its packaged assets.
+    static constexpr const char* regularPath = "fonts/DejaVuSans.ttf";
+    static constexpr const char* boldPath = "fonts/DejaVuSans-Bold.ttf";
+#else
     static constexpr const char* regularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     static constexpr const char* boldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+#endif
 
     struct Glyph {
         glm::vec2 offset{0.0f};  // bottom-left of the quad from the pen, at the baked em, y up

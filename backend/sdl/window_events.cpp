@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "backend/sdl/device_services.h"
+#include "backend/sdl/platform.h"
 #include "engine/core/world.h"
 #include "engine/input/pointer.h"
 
@@ -11,8 +12,11 @@ namespace glyph::sdl {
 
 namespace {
 
-// The left button of the real mouse, not one SDL makes up from a touch.
-bool leftButton(const SDL_MouseButtonEvent& b) { return b.which != SDL_TOUCH_MOUSEID && b.button == SDL_BUTTON_LEFT; }
+// The left button of the real mouse, not one SDL makes up from a touch; on a phone no mouse
+// counts, so a mouse plugged into it cannot draw beside the finger.
+bool leftButton(const SDL_MouseButtonEvent& b) {
+    return platform::mouseDrivesPointer() && b.which != SDL_TOUCH_MOUSEID && b.button == SDL_BUTTON_LEFT;
+}
 
 } // namespace
 
@@ -64,7 +68,7 @@ void WindowEvents::handle(const SDL_Event& e, const WindowSizes& sizes) {
         }
         break;
     case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID) drag({e.motion.x, e.motion.y}, sizes);
+        if (platform::mouseDrivesPointer() && e.motion.which != SDL_TOUCH_MOUSEID) drag({e.motion.x, e.motion.y}, sizes);
         break;
     case SDL_MOUSEBUTTONUP:
         if (leftButton(e.button) && mouseDown_) {

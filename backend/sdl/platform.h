@@ -1,0 +1,26 @@
+#pragma once
+// What differs between the desktop build and the phone's, chosen when the game is built
+// (-DGLYPH_ANDROID_LAYOUT=ON builds the phone's): exactly one of desktop_platform.cpp and
+// phone_platform.cpp is compiled.
+//
+//                       desktop                              phone
+//   progress            $XDG_DATA_HOME/glyphrun/prefs.db     the app's own storage (SDL's pref path)
+//   assets              found next to the program            packed into the app
+//   pointer             the mouse and the first finger       the first finger only
+//   vibration           the first haptic device that rumbles the phone's vibrator
+//   web page            the desktop's browser                the phone's browser (web addresses)
+#include <memory>
+#include <string>
+
+#include "engine/services/device.h"
+
+namespace glyph::sdl::platform {
+
+const char* name();                  // "desktop" or "phone"
+std::string preferencePath();        // the preference store's file
+bool packagedAssets();               // the assets come packed into the app
+bool mouseDrivesPointer();           // false: mouse events (real or made up from touches) are ignored
+std::shared_ptr<Vibration> vibration();
+std::shared_ptr<WebPage> webPage();
+
+} // namespace glyph::sdl::platform
