@@ -2,7 +2,7 @@
 # The game as a player gets it, run from outside the source tree:
 #   - `cmake --install` into a fresh prefix lays out the program, its assets, the launcher entry,
 #     the metainfo and the icon; the validators pass on what was installed;
-#   - the installed program runs a headless demo race from any folder;
+#   - the installed program runs a headless demo race from any folder, and starts in a window;
 #   - it finds its assets each way: --assets, $GLYPHRUN_ASSETS, next to the program, in the
 #     installed data folder; with none of them it exits 2 with one line;
 #   - the Debian package holds the same files, says what it needs, and its unpacked program runs.
@@ -45,6 +45,14 @@ grep -q "^Exec=glyphrun$" "$work/prefix/share/applications/$id.desktop" || fail 
 installed=$work/prefix/bin/glyphrun
 demo=$("$installed" --headless --demo --prefs :memory: 2>&1) || fail "installed demo race: $demo"
 grep -q "^Winner: " <<<"$demo" || fail "the installed demo race named no winner"
+
+# The installed game starts in a window too: the menu drawn with its font and its assets.
+if command -v xvfb-run >/dev/null; then
+  out=$(xvfb-run -a -s "-screen 0 1080x1920x24" "$installed" --prefs :memory: --screenshot "$work/menu.png" --at 1 2>&1) ||
+    fail "the installed game in a window: $out"
+  [ -s "$work/menu.png" ] || fail "the installed game in a window drew nothing"
+  if grep -Eq "sound: cannot load|cannot read the font|refused" <<<"$out"; then fail "the installed game in a window could not load something: $out"; fi
+fi
 
 # A short race from each place the assets can be.
 runs_in() {   # runs_in PROGRAM [ARGS...]: a short race of level 1
