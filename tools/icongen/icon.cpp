@@ -21,25 +21,76 @@ std::string number(double v) {
     return out.str();
 }
 
+// Built by appending: g++ 12 warns falsely (-Wrestrict) about a literal plus a string here.
 std::string pathData(const Shape& s) {
     std::string d;
     if (s.kind == Shape::Circle) {
         const Point c = s.points.front();
         const std::string r = number(s.size);
-        return "M" + number(c.x - s.size) + "," + number(c.y) + " a" + r + "," + r + " 0 1,0 " + number(2 * s.size) +
-               ",0 a" + r + "," + r + " 0 1,0 " + number(-2 * s.size) + ",0 Z";
+        d += "M";
+        d += number(c.x - s.size);
+        d += ",";
+        d += number(c.y);
+        for (double across : {2 * s.size, -2 * s.size}) {
+            d += " a";
+            d += r;
+            d += ",";
+            d += r;
+            d += " 0 1,0 ";
+            d += number(across);
+            d += ",0";
+        }
+        d += " Z";
+        return d;
     }
-    for (std::size_t i = 0; i < s.points.size(); ++i)
-        d += (i == 0 ? "M" : " L") + number(s.points[i].x) + "," + number(s.points[i].y);
+    for (std::size_t i = 0; i < s.points.size(); ++i) {
+        d += i == 0 ? "M" : " L";
+        d += number(s.points[i].x);
+        d += ",";
+        d += number(s.points[i].y);
+    }
     if (s.kind == Shape::Polygon) d += " Z";
     return d;
 }
 
 std::string roundedSquare() {
     const std::string r = number(kCorner), side = number(kGrid - 2 * kCorner);
-    return "M" + r + ",0 h" + side + " a" + r + "," + r + " 0 0,1 " + r + "," + r + " v" + side + " a" + r + "," + r +
-           " 0 0,1 -" + r + "," + r + " h-" + side + " a" + r + "," + r + " 0 0,1 -" + r + ",-" + r + " v-" + side +
-           " a" + r + "," + r + " 0 0,1 " + r + ",-" + r + " Z";
+    std::string arc = " a";
+    arc += r;
+    arc += ",";
+    arc += r;
+    arc += " 0 0,1 ";
+    std::string d;
+    d += "M";
+    d += r;
+    d += ",0 h";
+    d += side;
+    d += arc;
+    d += r;
+    d += ",";
+    d += r;
+    d += " v";
+    d += side;
+    d += arc;
+    d += "-";
+    d += r;
+    d += ",";
+    d += r;
+    d += " h-";
+    d += side;
+    d += arc;
+    d += "-";
+    d += r;
+    d += ",-";
+    d += r;
+    d += " v-";
+    d += side;
+    d += arc;
+    d += r;
+    d += ",-";
+    d += r;
+    d += " Z";
+    return d;
 }
 
 bool inPolygon(const std::vector<Point>& p, double x, double y) {
