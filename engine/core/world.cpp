@@ -250,13 +250,19 @@ bool World::guard(Component& c, const char* handler, const std::function<void()>
         body();
         return true;
     } catch (const MissingReference& e) {
-        Log::write("MissingReference in " + c.typeName() + "." + handler + ": " + e.what() + " is empty");
+        Log::write("MissingReference in " + handlerName(c, handler) + ": " + e.what() + " is empty");
     } catch (const std::exception& e) {
-        Log::write("Error in " + c.typeName() + "." + handler + ": " + e.what());
+        Log::write("Error in " + handlerName(c, handler) + ": " + e.what());
     } catch (...) {
-        Log::write("Error in " + c.typeName() + "." + handler + ": an unknown failure");
+        Log::write("Error in " + handlerName(c, handler) + ": an unknown failure");
     }
     return false;
+}
+
+// "aj (1)/running.update": the object's path, as --watch and --set write it, so a line says
+// which of several runners failed.
+std::string World::handlerName(const Component& c, const char* handler) {
+    return c.gameObject().path() + "/" + c.typeName() + "." + handler;
 }
 
 void World::wake(Component& c) {

@@ -127,6 +127,7 @@ public:
     // --- dispatch (for the engine's modules) ---------------------------------------------
     // Runs one handler with the engine's containment: a failure logs one line and returns false.
     bool guard(Component& component, const char* handler, const std::function<void()>& body);
+    static std::string handlerName(const Component& component, const char* handler);
     void sendTriggerEnter(GameObject& object, Collider& other);
     void callMethod(Component& component, const MethodInfo& method, const Json& argument = {});
     void invoke(Component& component, const std::string& method, float delay);

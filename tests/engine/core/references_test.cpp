@@ -41,14 +41,17 @@ TEST_P(Containment, MissingReferenceIsLoggedOnceAndTheGameGoesOn) {
     const std::string handler = GetParam().handler;
     World world;
     Log::Capture log;
-    GameObject& o = world.createDetached("o");
+    // Two objects of one name under different parents, with the same behaviour: the line says
+    // which one failed by its whole path.
+    GameObject& lanes = world.createDetached("lanes");
+    GameObject& o = world.createDetached("aj (1)", &lanes);
     auto& broken = o.addComponent<Probe>();
     broken.failIn = handler;
-    auto& healthy = world.createDetached("healthy").addComponent<Probe>();
-    world.adopt({&o, &healthy.gameObject()});
+    auto& healthy = world.createDetached("aj (1)").addComponent<Probe>();
+    world.adopt({&lanes, &healthy.gameObject()});
     if (handler == "ping") broken.invoke("ping", 0);
     run(world, 3);
-    EXPECT_GE(log.count("MissingReference in Probe." + handler + ": target is empty"), 1) << log.text();
+    EXPECT_GE(log.count("MissingReference in lanes/aj (1)/Probe." + handler + ": target is empty"), 1) << log.text();
     EXPECT_EQ(healthy.updates, 3) << "other behaviours keep running";
     EXPECT_EQ(broken.updates, 3) << "a failed handler does not stop the behaviour's later frames";
 }
@@ -77,7 +80,7 @@ TEST(Containment, MissingReferenceWhileAnObjectGoesIsLoggedAndTheRemovalStillTak
         run(world, 1);
         world.remove(o);
         run(world, 2);
-        EXPECT_EQ(log.count("MissingReference in Probe." + handler + ": target is empty"), 1) << log.text();
+        EXPECT_EQ(log.count("MissingReference in o/Probe." + handler + ": target is empty"), 1) << log.text();
         EXPECT_FALSE(ref) << handler;
         EXPECT_EQ(healthy.updates, 3) << handler;
     }
@@ -154,8 +157,8 @@ TEST(Containment, OtherFailuresAreContainedToo) {
     world.createObject("odd").addComponent<OddThrower>();
     auto& p = world.createObject("p").addComponent<Probe>();
     run(world, 2);
-    EXPECT_EQ(log.count("Error in Thrower.update: boom"), 2);
-    EXPECT_EQ(log.count("Error in OddThrower.lateUpdate: an unknown failure"), 2) << log.text();
+    EXPECT_EQ(log.count("Error in t/Thrower.update: boom"), 2);
+    EXPECT_EQ(log.count("Error in odd/OddThrower.lateUpdate: an unknown failure"), 2) << log.text();
     EXPECT_EQ(p.updates, 2);
 }
 

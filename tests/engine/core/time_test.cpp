@@ -255,7 +255,7 @@ TEST(TimedRoutines, MissingReferenceEndsTheRoutineWithOneLogLine) {
     r.startRoutine(r.sequence());
     run(world, 5);
     EXPECT_EQ(r.steps.back(), "next frame");
-    EXPECT_EQ(log.count("MissingReference in Routines.routine: target is empty"), 1);
+    EXPECT_EQ(log.count("MissingReference in o/Routines.routine: target is empty"), 1);
 }
 
 TEST(Random, IntegerRangesExcludeTheUpperBoundAndSeedsRepeat) {

@@ -118,7 +118,7 @@ TEST(RopeWinding, MissingSpoolIsReported) {
     ropeObject.addComponent<Rope>();
     Log::Capture log;
     world.adopt({&ropeObject});
-    EXPECT_EQ(log.count("MissingReference in Rope.awake: spool is empty"), 1) << log.text();
+    EXPECT_EQ(log.count("MissingReference in Rope/Rope.awake: spool is empty"), 1) << log.text();
     EXPECT_EQ(ropeObject.childCount(), 0);
 }
 

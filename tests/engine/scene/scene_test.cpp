@@ -248,7 +248,7 @@ TEST(SceneFiles, AnEmptyReferenceInAListLoadedFromAFileIsReportedByItsField) {
     world.remove(*world.find("a"));
     Log::Capture log;
     run(world, 2);
-    EXPECT_EQ(log.count("MissingReference in Crowd.update: members is empty"), 1) << log.text();
+    EXPECT_EQ(log.count("MissingReference in crowd/Crowd.update: members is empty"), 1) << log.text();
 }
 
 TEST(SceneFiles, PlaceOnTrackPutsObjectsInTheirLaneFacingAlongTheTrack) {

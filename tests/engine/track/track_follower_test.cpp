@@ -253,7 +253,7 @@ TEST(TrackFollowerFaults, EmptyTrackIsReportedAndMovesNothing) {
     runner.transform().setPosition({1, 2, 3});
     Log::Capture log;
     world.frame(1.0 / 60);
-    EXPECT_EQ(log.count("MissingReference in TrackFollower.update"), 1) << log.text();
+    EXPECT_EQ(log.count("MissingReference in aj/TrackFollower.update"), 1) << log.text();
     EXPECT_EQ(runner.transform().position(), glm::vec3(1, 2, 3));
     EXPECT_EQ(follower.position, 0.0);
     EXPECT_THROW(follower.evaluatePosition(0.5), MissingReference);
@@ -268,7 +268,7 @@ TEST(TrackFollowerFaults, RemovedTrackReadsAsEmpty) {
     const glm::vec3 before = course.at();
     Log::Capture log;
     course.run(0.5);
-    EXPECT_EQ(log.count("MissingReference in TrackFollower.update"), 30);
+    EXPECT_EQ(log.count("MissingReference in aj/TrackFollower.update"), 30);
     EXPECT_EQ(course.at(), before);
 }
 

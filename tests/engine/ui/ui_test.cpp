@@ -233,7 +233,7 @@ TEST_F(UiTest, ClickCallsBoundMethodsInOrderWithArgumentsAndGoesOnPastFailures) 
     Log::Capture log;
     EXPECT_TRUE(button.click());
     EXPECT_EQ(calls(), (std::vector<std::string>{"a.ping", "b.add 3", "a.broken", "a.say hi there", "b.ping"}));
-    EXPECT_TRUE(log.contains("MissingReference in ClickRecorder.broken")) << log.text();
+    EXPECT_TRUE(log.contains("MissingReference in a/ClickRecorder.broken")) << log.text();
     EXPECT_EQ(log.count("click Canvas/play: no ClickRecorder.nothing to call"), 1) << log.text();
     EXPECT_EQ(log.count("click Canvas/play: no ClickRecorder.ping to call"), 1) << log.text();
 }
