@@ -100,7 +100,7 @@ private:
 
     void frame(double dt) {
         fitScreen(world_.service<Screen>(), window_.drawableSize(), options_.screenHeight);
-        input_.frame();
+        input_.frame(dt);
         session_.frame(dt);
         ++frames_;
         sound_.update(world_);

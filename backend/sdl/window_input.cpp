@@ -56,6 +56,8 @@ void WindowInput::press(glm::ivec2 point) {
     if (focused_ && focused_.get() != field) endEditing();
 
     Pointer::of(world_).down(point.x, point.y);
+    smoother_.reset(glm::vec2(point));
+    raw_ = point;
     down_ = true;
     // The editing may have closed a panel: look again at what lies under the finger now.
     pressed_ = refOf(buttonAt(world_, at, size.x, size.y));
@@ -64,7 +66,8 @@ void WindowInput::press(glm::ivec2 point) {
 }
 
 void WindowInput::drag(glm::ivec2 point) {
-    Pointer::of(world_).move(point.x, point.y);
+    if (smoothing_ && down_) raw_ = point;
+    else Pointer::of(world_).move(point.x, point.y);
     if (!down_ || !pressed_) return;
     const glm::ivec2 size = screen();
     overPressed_ = buttonAt(world_, glm::vec2(point), size.x, size.y) == pressed_.get();
@@ -72,7 +75,8 @@ void WindowInput::drag(glm::ivec2 point) {
 
 void WindowInput::release(glm::ivec2 point) {
     Pointer& pointer = Pointer::of(world_);
-    pointer.move(point.x, point.y);
+    const glm::ivec2 lifted = smoothing_ && down_ ? smoother_.next(glm::vec2(point), lastDt_, referencePerPixel()) : point;
+    pointer.move(lifted.x, lifted.y);
     pointer.up();
     if (!down_) return;
     down_ = false;
@@ -125,7 +129,16 @@ void WindowInput::endEditing() {
     if (field && shown(*field)) field->type(field->text);
 }
 
-void WindowInput::frame() {
+float WindowInput::referencePerPixel() const {
+    return Pointer::kReferenceWidth / static_cast<float>(std::max(screen().x, 1));
+}
+
+void WindowInput::frame(double dt) {
+    lastDt_ = static_cast<float>(dt);
+    if (smoothing_ && down_) {
+        const glm::ivec2 at = smoother_.next(glm::vec2(raw_), lastDt_, referencePerPixel());
+        Pointer::of(world_).move(at.x, at.y);
+    }
     if (InputField* field = focused_.get(); field && !shown(*field)) focused_.reset();
     if (pressed_ && !pressed_->shown()) pressed_.reset();
 }

@@ -64,7 +64,8 @@ class WindowEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         session_ = test::openFixture();
-        input_ = std::make_unique<WindowInput>(world());
+        // Where the finger lands, exactly: the jitter filter has tests of its own.
+        input_ = std::make_unique<WindowInput>(world(), false);
         adverts_ = std::make_unique<DesktopAdverts>(world(), GLYPH_SOURCE_DIR "/assets");
         events_ = std::make_unique<WindowEvents>(world(), *input_, *adverts_, 1920);
     }

@@ -20,7 +20,8 @@ class WindowInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         session_ = openFixture();
-        input_ = std::make_unique<WindowInput>(session_->world());
+        // Where the finger lands, exactly: the jitter filter has tests of its own.
+        input_ = std::make_unique<WindowInput>(session_->world(), false);
     }
     World& world() { return session_->world(); }
     glm::ivec2 at(const std::string& path) { return centre(screenBounds(*session_, path)); }
