@@ -65,9 +65,15 @@ SoundPlayer::~SoundPlayer() {
 Mix_Chunk* SoundPlayer::chunk(const std::string& clip) {
     auto found = chunks_.find(clip);
     if (found != chunks_.end()) return found->second;
-    const std::string path = folder_ + "/" + clip + ".wav";
-    Mix_Chunk* loaded = Mix_LoadWAV(path.c_str());
-    if (!loaded) Log::write("sound: cannot load " + path + ": " + Mix_GetError());
+    const std::string path = joinPath(folder_, clip + ".wav");
+    Mix_Chunk* loaded = nullptr;
+    try {
+        const std::string bytes = files().read(path);
+        loaded = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+        if (!loaded) Log::write("sound: cannot load " + path + ": " + Mix_GetError());
+    } catch (const FileError& e) {
+        Log::write(std::string("sound: cannot load ") + e.what());
+    }
     chunks_.emplace(clip, loaded);   // a missing file is reported once
     return loaded;
 }
@@ -75,9 +81,16 @@ Mix_Chunk* SoundPlayer::chunk(const std::string& clip) {
 Mix_Music* SoundPlayer::track(const std::string& clip) {
     auto found = tracks_.find(clip);
     if (found != tracks_.end()) return found->second;
-    const std::string path = folder_ + "/" + clip + ".wav";
-    Mix_Music* loaded = Mix_LoadMUS(path.c_str());
-    if (!loaded) Log::write("sound: cannot load " + path + ": " + Mix_GetError());
+    const std::string path = joinPath(folder_, clip + ".wav");
+    Mix_Music* loaded = nullptr;
+    try {
+        const std::string& bytes = trackBytes_[clip] = files().read(path);
+        loaded = Mix_LoadMUS_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+        if (!loaded) Log::write("sound: cannot load " + path + ": " + Mix_GetError());
+    } catch (const FileError& e) {
+        Log::write(std::string("sound: cannot load ") + e.what());
+    }
+    if (!loaded) trackBytes_.erase(clip);
     tracks_.emplace(clip, loaded);
     return loaded;
 }

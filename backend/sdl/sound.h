@@ -71,6 +71,7 @@ private:
     long nextId_ = 1;
     std::map<std::string, Mix_Chunk*> chunks_;
     std::map<std::string, Mix_Music*> tracks_;
+    std::map<std::string, std::string> trackBytes_;   // a music stream reads its file as it plays
 };
 
 } // namespace glyph::sdl
