@@ -120,6 +120,15 @@ std::vector<glm::vec2> Autoplay::drawingSamples(const std::string& pattern, int 
 // the rounding of that sum.
 bool Autoplay::reacted(double since, double now) const { return now - since >= settings_.delay - 1e-9; }
 
+// Drawn only when the chance is neither none nor certain, so a bot that never (or always)
+// misses takes no draw and its drawings come out as they would without stretches.
+bool Autoplay::missesStretch() {
+    if (settings_.miss <= 0) return false;
+    const bool miss = settings_.miss >= 1 || chance(settings_.miss);
+    if (miss) log("autoplay: no rub");
+    return miss;
+}
+
 bool Autoplay::chance(double p) {
     return std::uniform_real_distribution<double>(0, 1)(random_) < p;
 }
@@ -354,7 +363,9 @@ void Autoplay::rub(World& world, game::running& runner) {
     Level& level = *level_;
     Pointer& pointer = Pointer::of(world);
     const bool onStretch = runner.isActiveAndEnabled() && runner.stone && !runner.rockKill;
-    if (!onStretch) {
+    if (onStretch && !level.onStretch) level.sittingOut = missesStretch();
+    level.onStretch = onStretch;
+    if (!onStretch || level.sittingOut) {
         if (level.rubbing) {
             pointer.up();
             fingerDown_ = false;

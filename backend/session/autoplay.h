@@ -7,6 +7,8 @@
 //
 // A miss is a first attempt at a board: once the runner has been set back at it, the bot knows
 // the shape and draws it right on the next approach, so every race still reaches the finish.
+// On a stone or boat stretch a miss is not rubbing at all: the runner slows down, and on
+// sinking stones falls into the water.
 //
 // Its random draws come from its own generator, seeded from --seed, so the game's own draws are
 // the same with or without the bot. The session calls it each frame before the world's frame.
@@ -84,6 +86,8 @@ private:
         std::vector<Rival> rivals;
         bool rubbing = false;
         int rubFrames = 0;
+        bool onStretch = false;      // the runner is on a stone or boat stretch now
+        bool sittingOut = false;     // a miss: the bot lets this stretch go by without rubbing
     };
 
     void play(World& world, double realTime);
@@ -98,6 +102,7 @@ private:
     bool stepStroke(World& world);
     bool reacted(double since, double now) const;
     bool chance(double p);
+    bool missesStretch();
     std::string winnerName() const;
 
     AutoplaySettings settings_;

@@ -89,6 +89,8 @@ void settingScript::reflect(Reflect<settingScript>& r) {
 // copy each level scene brings goes away, so a load never restarts the music.
 void audiomanager::awake() {
     if (Instance) {
+        // The player kept from the loader plays on; a level may bring its own race music.
+        Instance->audio2->clip = audio2->clip;
         world().remove(gameObject());
     } else {
         Instance = refTo(this);

@@ -72,7 +72,10 @@ const Expected kExpected[] = {
     {"coin.wav", 0.18, 0.35, false}, {"glass.wav", 0.6, 1.0, false},
     {"cheer.wav", 1.2, 1.8, false},  {"pop.wav", 0.1, 0.2, false},
     {"whoosh.wav", 0.4, 0.6, false}, {"menu_music.wav", 8, 16, true},
-    {"race_music.wav", 8, 16, true},
+    {"race_music.wav", 8, 16, true},  {"pond_music.wav", 8, 20, true},
+    {"river_music.wav", 8, 20, true}, {"bay_music.wav", 8, 20, true},
+    {"canyon_music.wav", 8, 20, true}, {"cliff_music.wav", 8, 20, true},
+    {"woods_music.wav", 8, 20, true}, {"marble_music.wav", 8, 20, true},
 };
 
 void PrintTo(const Expected& e, std::ostream* os) { *os << e.file; }

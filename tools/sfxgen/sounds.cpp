@@ -223,6 +223,102 @@ Samples race_music() {
     return out;
 }
 
+// The themes of the later races: one loop shape (drums, a bass on the chord roots, a lead over
+// four chords, a pad the second time round), each with its own key, tempo, tune and voices.
+struct Theme {
+    double bpm;                  // one beat a whole number of samples
+    Chord chords[4];
+    int melody[4][8];            // MIDI notes per eighth; -1 rests (the note before rings on)
+    Wave lead;
+    double lead_cutoff;
+    bool drums;                  // a full kit; without, a soft kick on the downbeats only
+    bool walking_bass;           // the bass walks up the chord; otherwise it bounces an octave
+};
+
+Samples theme_music(const Theme& theme) {
+    const Song song{theme.bpm, 8};
+    const double eighth = song.beat() / 2;
+    Samples out = song.buffer();
+    Noise noise(0x7E3Au);
+    for (int bar = 0; bar < song.bars; ++bar) {
+        const Chord& chord = theme.chords[bar % 4];
+        const double at = bar * song.bar();
+        for (int beat = 0; beat < 4; ++beat) {
+            if (theme.drums || beat % 2 == 0) kick(out, at + beat * song.beat());
+            if (!theme.drums) continue;
+            if (beat % 2 == 1) snare(out, noise, at + beat * song.beat());
+            hat(out, noise, at + beat * song.beat() + eighth);
+        }
+        for (int e = 0; e < 8; ++e) {
+            const int bass = theme.walking_bass ? chord.tones[static_cast<std::size_t>(e % 4)] - 24
+                                                : chord.root + (e % 2 == 0 ? 0 : 12);
+            add_tone(out, {.start = at + e * eighth, .length = 0.85 * eighth, .hz = note_hz(bass), .amp = 0.2f,
+                           .wave = Wave::Saw, .attack = 0.004, .release = 0.04, .cutoff = 650});
+            const int note = theme.melody[bar % 4][e];
+            if (note < 0) continue;
+            const int held = (e + 1 < 8 && theme.melody[bar % 4][e + 1] < 0) ? 2 : 1;
+            add_tone(out, {.start = at + e * eighth, .length = (held - 0.1) * eighth, .hz = note_hz(note),
+                           .amp = 0.13f, .wave = theme.lead, .attack = 0.005, .release = 0.05,
+                           .cutoff = theme.lead_cutoff});
+        }
+        if (bar >= 4)
+            for (int tone : chord.tones)
+                add_tone(out, {.start = at, .length = song.bar(), .hz = note_hz(tone), .amp = 0.04f,
+                               .wave = Wave::Triangle, .attack = 0.08, .release = 0.3, .cutoff = 1500});
+    }
+    return out;
+}
+
+// The lily pond: G major, 112 BPM, a light triangle tune, soft drums.
+Samples pond_music() {
+    return theme_music({112, {{31, {55, 59, 62, 67}}, {28, {52, 55, 59, 64}}, {36, {55, 60, 64, 67}}, {38, {57, 62, 66, 69}}},
+                        {{67, 71, 74, -1, 71, 69, 67, 62}, {64, -1, 67, 71, 72, 71, 67, 64},
+                         {64, 67, 72, -1, 76, 74, 72, 67}, {66, 69, 74, -1, 72, 69, 66, 62}},
+                        Wave::Triangle, 2500, false, true});
+}
+// The river run: D major, 126 BPM, a square lead over a walking bass.
+Samples river_music() {
+    return theme_music({126, {{38, {62, 66, 69, 74}}, {43, {62, 67, 71, 74}}, {35, {59, 62, 66, 71}}, {45, {61, 64, 69, 73}}},
+                        {{74, 73, 74, 78, 81, -1, 78, 74}, {79, -1, 78, 74, 71, 74, 79, 78},
+                         {71, 74, 78, -1, 83, 81, 78, 74}, {73, 76, 81, -1, 85, -1, 81, 76}},
+                        Wave::Square, 2800, true, true});
+}
+// Shark bay: A minor, 135 BPM, a bright saw lead and a bouncing bass.
+Samples bay_music() {
+    return theme_music({135, {{33, {57, 60, 64, 69}}, {41, {57, 60, 65, 69}}, {43, {59, 62, 67, 71}}, {40, {56, 59, 64, 68}}},
+                        {{69, 72, 76, 81, 76, 72, 69, -1}, {77, 76, 72, 69, 65, -1, 69, 72},
+                         {74, 71, 67, 71, 74, 79, -1, 74}, {76, -1, 71, 68, 64, 68, 71, 76}},
+                        Wave::Saw, 2200, true, false});
+}
+// The canyon: E minor, 105 BPM, a slow square tune with room to breathe.
+Samples canyon_music() {
+    return theme_music({105, {{28, {52, 55, 59, 64}}, {36, {52, 55, 60, 64}}, {38, {54, 57, 62, 66}}, {35, {54, 59, 63, 66}}},
+                        {{64, -1, 67, 71, 76, -1, 71, 67}, {72, -1, 71, 67, 64, -1, 60, 64},
+                         {66, 69, 74, -1, 78, -1, 74, 69}, {71, -1, 75, 78, 83, -1, 78, 75}},
+                        Wave::Square, 1800, false, true});
+}
+// The cliffs: F major, 147 BPM, a falling saw line.
+Samples cliff_music() {
+    return theme_music({147, {{41, {60, 65, 69, 72}}, {38, {57, 62, 65, 69}}, {34, {58, 62, 65, 70}}, {36, {60, 64, 67, 72}}},
+                        {{84, 81, 77, 72, 77, 81, 84, -1}, {81, 77, 74, 69, 74, 77, 81, -1},
+                         {82, 77, 74, 70, 74, 77, 82, 79}, {79, -1, 76, 72, 67, 72, 76, -1}},
+                        Wave::Saw, 3000, true, false});
+}
+// The bear woods: D minor, 100 BPM, a low triangle tune and a heavy kick.
+Samples woods_music() {
+    return theme_music({100, {{38, {57, 62, 65, 69}}, {34, {58, 62, 65, 70}}, {36, {55, 60, 64, 67}}, {33, {57, 61, 64, 69}}},
+                        {{62, -1, 65, 69, 74, 72, 69, -1}, {70, -1, 69, 65, 62, -1, 58, 62},
+                         {67, 64, 60, -1, 64, 67, 72, -1}, {69, -1, 73, 76, 81, -1, 76, 73}},
+                        Wave::Triangle, 1600, true, true});
+}
+// The marble hills: C major, 150 BPM, a bouncy square lead.
+Samples marble_music() {
+    return theme_music({150, {{36, {60, 64, 67, 72}}, {41, {60, 65, 69, 72}}, {43, {59, 62, 67, 71}}, {36, {60, 64, 67, 72}}},
+                        {{72, 76, 79, 76, 84, 79, 76, 72}, {77, 81, 84, 81, 77, -1, 72, 77},
+                         {79, 83, 86, 83, 79, 74, 71, 74}, {76, 79, 84, -1, 79, 76, 72, -1}},
+                        Wave::Square, 3200, true, false});
+}
+
 constexpr Sound kSounds[] = {
     {"chime.wav", false, chime},
     {"buzz.wav", false, buzz},
@@ -233,6 +329,13 @@ constexpr Sound kSounds[] = {
     {"whoosh.wav", false, whoosh},
     {"menu_music.wav", true, menu_music},
     {"race_music.wav", true, race_music},
+    {"pond_music.wav", true, pond_music},
+    {"river_music.wav", true, river_music},
+    {"bay_music.wav", true, bay_music},
+    {"canyon_music.wav", true, canyon_music},
+    {"cliff_music.wav", true, cliff_music},
+    {"woods_music.wav", true, woods_music},
+    {"marble_music.wav", true, marble_music},
 };
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "backend/session/session.h"
+#include "engine/scene/scene_loader.h"
 #include "engine/ui/button.h"
 #include "../../engine/core/probe_helpers.h"
 
@@ -214,7 +215,7 @@ TEST(Session, BadStartsAreStartErrors) {
     o.scene = "/no/such/scene.json";
     EXPECT_NE(refused(o).find("scene refused: /no/such/scene.json"), std::string::npos);
     o = fixtureOptions();
-    o.scene = "9";
+    o.scene = std::to_string(BuildList(o.assets).sceneCount());   // one past the last race
     EXPECT_NE(refused(o).find("build index"), std::string::npos);
 }
 

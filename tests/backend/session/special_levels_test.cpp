@@ -1,0 +1,160 @@
+// The races with special obstacles, each played from its scene file by the player bot to its win
+// or lose panel: the stepping stones and boats rubbed across, the shark and eagle rides, the drops,
+// the bears and the marbles. With every first attempt missed the player falls into the water
+// where the stones sink, rows slowly across the river, and is set back at every board.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "backend/session/autoplay.h"
+#include "backend/session/session.h"
+#include "engine/core/log.h"
+#include "game/frontend/canvasmanager.h"
+#include "game/race/running.h"
+
+namespace glyph::test {
+namespace {
+
+const std::string kAssets = std::string(GLYPH_SOURCE_DIR) + "/assets";
+constexpr double kFps = 30;
+constexpr double kRaceLimit = 400;   // real seconds
+
+struct Played {
+    bool ended = false;
+    bool won = false;
+    bool panelShown = false;     // the panel of the outcome, win or lose
+    int setBacks = 0;            // the runner began failing at a board
+    int fallsIn = 0;             // the runner fell into the water
+    std::string log;
+};
+
+int countIn(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+bool shown(const Ref<GameObject>& panel) { return panel.get() && panel->activeInHierarchy(); }
+
+Played play(const std::string& level, double miss, const std::function<void(World&)>& atEnd = {}) {
+    RunOptions o;
+    o.headless = true;
+    o.assets = kAssets;
+    o.scene = kAssets + "/scenes/" + level + ".json";
+    o.prefs = ":memory:";
+    o.fps = kFps;
+    o.seed = 7;
+    o.autoplay = true;
+    o.autoplayMiss = miss;
+    Played p;
+    Log::Capture log;
+    {
+        GameSession session(o);
+        bool failing = false, fallen = false;
+        while (session.realTime() < kRaceLimit) {
+            session.frame(1.0 / kFps);
+            if (auto* aj = session.world().find("aj"))
+                if (auto* runner = aj->getComponent<game::running>()) {
+                    p.setBacks += runner->stopDraw && !failing;
+                    p.fallsIn += runner->rockKill && !fallen;
+                    failing = runner->stopDraw;
+                    fallen = runner->rockKill;
+                }
+            const auto& races = session.autoplay()->races();
+            const auto* front = game::canvasmanager::Instance.get();
+            if (!races.empty() && front && (shown(front->winpanel) || shown(front->loosePanel))) {
+                p.ended = true;
+                p.won = races.front().won;
+                p.panelShown = shown(p.won ? front->winpanel : front->loosePanel);
+                if (atEnd) atEnd(session.world());
+                break;
+            }
+        }
+    }
+    p.log = log.text();
+    return p;
+}
+
+void expectCleanRun(const Played& p, const std::string& level) {
+    ASSERT_TRUE(p.ended) << level << ": no panel within " << kRaceLimit << " s\n" << p.log.substr(0, 3000);
+    EXPECT_TRUE(p.panelShown);
+    for (const char* fault : {"MissingReference in ", "Error in ", "autoplay: skipped"})
+        EXPECT_EQ(p.log.find(fault), std::string::npos) << p.log.substr(p.log.find(fault), 300);
+}
+
+struct SpecialLevel {
+    const char* level;
+    std::vector<std::pair<const char*, int>> logLines;   // a line the race must log, and how often
+    std::function<void(World&)> atEnd;                   // what the race must leave behind
+};
+
+void PrintTo(const SpecialLevel& c, std::ostream* out) { *out << c.level; }
+
+class SpecialLevels : public ::testing::TestWithParam<SpecialLevel> {};
+
+TEST_P(SpecialLevels, PlayToTheirPanelWithEverySpecialObstacleDone) {
+    const SpecialLevel& c = GetParam();
+    const Played p = play(c.level, 0, c.atEnd);
+    expectCleanRun(p, c.level);
+    EXPECT_EQ(p.setBacks, 0);
+    EXPECT_EQ(p.fallsIn, 0) << "the bot rubs fast enough across every stone stretch";
+    for (const auto& [line, times] : c.logLines)
+        EXPECT_EQ(countIn(p.log, std::string("] ") + line + "\n"), times) << line;
+}
+
+GameObject& named(World& world, const std::string& path) {
+    GameObject* o = world.findPath(path);
+    if (!o) throw std::runtime_error("no " + path);
+    return *o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Races, SpecialLevels,
+    ::testing::Values(
+        SpecialLevel{"level4", {{"autoplay: rub", 2}}, {}},
+        SpecialLevel{"level5", {{"autoplay: rub", 2}}, {}},
+        // The player steps off at the pier; the opponents ride their sharks to the line.
+        SpecialLevel{"level6", {}, [](World& w) {
+                         EXPECT_EQ(named(w, "shark 1").parent(), nullptr);
+                         EXPECT_EQ(named(w, "shark 0").parent(), &named(w, "aj (1)"));
+                         EXPECT_EQ(named(w, "shark 2").parent(), &named(w, "aj (2)"));
+                     }},
+        SpecialLevel{"level7", {{"Eagle Method", 3}, {"EagleEnd", 3}}, {}},
+        SpecialLevel{"level8", {{"Stunt no Is 1", 3}, {"Stunt no Is 0", 3}, {"Stunt no Is 2", 3}}, {}},
+        // The player's bears died (and went): he got past both boards.
+        SpecialLevel{"level9", {}, [](World& w) {
+                         EXPECT_EQ(w.findPath("den 1 bear 1"), nullptr);
+                         EXPECT_EQ(w.findPath("den 2 bear 1"), nullptr);
+                     }},
+        SpecialLevel{"level10", {{"Eagle Method", 3}, {"EagleEnd", 3}}, {}}),
+    [](const auto& info) { return std::string(info.param.level); });
+
+// Missing every first attempt: a fall into the water at each stone stretch (then the row is
+// crossed), a slow row across each river, and a set-back at every board.
+struct MissCase {
+    const char* level;
+    int boards;
+    int falls;
+    int stretchesSatOut;
+};
+
+class SpecialLevelsMissed : public ::testing::TestWithParam<MissCase> {};
+
+TEST_P(SpecialLevelsMissed, FallInOrAreSetBackAsThePlayerWouldBe) {
+    const MissCase& c = GetParam();
+    const Played p = play(c.level, 1);
+    expectCleanRun(p, c.level);
+    EXPECT_EQ(p.setBacks, c.boards);
+    EXPECT_EQ(p.fallsIn, c.falls);
+    EXPECT_EQ(countIn(p.log, "autoplay: no rub\n"), c.stretchesSatOut);
+    EXPECT_EQ(countIn(p.log, " instead of "), c.boards);
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, SpecialLevelsMissed,
+                         ::testing::Values(MissCase{"level4", 5, 2, 2}, MissCase{"level5", 5, 0, 2},
+                                           MissCase{"level9", 6, 0, 0}, MissCase{"level10", 4, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.level); });
+
+}  // namespace
+}  // namespace glyph::test
