@@ -99,6 +99,12 @@ int main(int argc, char** argv) {
         ->check(kChance);
     app.add_option("--autoplay-delay", o.autoplayDelay, "The bot's reaction time in seconds after a sign shows (default 0.4)")
         ->check(kAtLeastZero);
+    o.autoplayPoleMiss = 0.2;
+    app.add_option("--autoplay-pole-miss", o.autoplayPoleMiss, "The bot's chance of a wrong drawing at a roadside pole board (default 0.2)")
+        ->check(kChance);
+    o.autoplayBonus = true;
+    bool skipBonus = false;
+    app.add_flag("--autoplay-skip-bonus", skipBonus, "The bot plays no bonus puzzle where a race's menu offers one");
     bool demo = false, hasWindow = false;
     app.add_flag("--demo", demo, "A headless demo race from the loader (what scripts/play runs with no display)");
     app.add_flag("--has-window", hasWindow, "Exit 0 if this build can open a window here, else 1");
@@ -114,6 +120,7 @@ int main(int argc, char** argv) {
         ->check(kAtLeastZero);
     try {
         app.parse(argc, argv);
+        if (skipBonus) o.autoplayBonus = false;
         const auto size = parseScreen(screen);
         if (!size) throw CLI::ValidationError("--screen", "expected WxH from 1x1 to 16384x16384, e.g. 1080x1920, got \"" + screen + "\"");
         std::tie(o.screenWidth, o.screenHeight) = *size;

@@ -6,6 +6,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "backend/sdl/pole_pictures.h"
+#include "backend/sdl/rope_drawing.h"
 #include "backend/sdl/sign_pictures.h"
 #include "backend/sdl/track_mesh.h"
 #include "engine/core/world.h"
@@ -246,7 +248,7 @@ void addLines(World& world, const Overlays& overlays, RenderList& list) {
 
 void addParticles(World& world, const Overlays& overlays, RenderList& list) {
     for (ParticleSystem* system : world.findObjectsOfType<ParticleSystem>()) {
-        if (!system->enabled()) continue;
+        if (!system->enabled() || onScreenEmitter(*system)) continue;
         const Transform& t = system->gameObject().transform();
         for (const Particle& p : system->particles()) {
             const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
@@ -265,7 +267,9 @@ void addParticles(World& world, const Overlays& overlays, RenderList& list) {
 
 } // namespace
 
-SceneAdapter::SceneAdapter(MeshLibrary& meshes, PictureLibrary& pictures) : meshes_(meshes), pictures_(pictures) {}
+SceneAdapter::SceneAdapter(MeshLibrary& meshes, PictureLibrary& pictures) : meshes_(meshes), pictures_(pictures) {
+    addPolePictures(pictures_);
+}
 
 void SceneAdapter::drawSignPicture(const std::string& name) {
     if (name.empty() || pictures_.contains(name)) return;
@@ -309,6 +313,7 @@ void SceneAdapter::fillUi(World& world, RenderList& list, const UiFeedback& feed
     list.ui.width = static_cast<float>(size.width);
     list.ui.height = static_cast<float>(size.height);
     collectUi(world, {size.width, size.height}, feedback, list.ui.items);
+    addScreenParticles(world, static_cast<float>(size.width) / 1080.0f, list.ui.items);
     for (const UiItem& item : list.ui.items)
         if (const auto* panel = std::get_if<UiPanel>(&item)) drawSignPicture(panel->picture);
 }
@@ -326,6 +331,8 @@ void SceneAdapter::fill(World& world, RenderList& list, const UiFeedback& feedba
     addSprites(world, overlays, list);
     for (const SpriteDraw& sprite : list.sprites) drawSignPicture(sprite.picture);
     addLines(world, overlays, list);
+    addRopes(world, list);
+    addCables(world, list);
     addParticles(world, overlays, list);
     fillUi(world, list, feedback);
 }

@@ -147,7 +147,9 @@ void Autoplay::frame(World& world, double realTime) {
 
 void Autoplay::play(World& world, double realTime) {
     game::canvasmanager* front = game::canvasmanager::Instance.get();
-    if (!front || !level_ || level_->front.get() != front) {
+    // A scene without a front end (the loader, the bonus puzzle) counts as one scene until the
+    // front end changes.
+    if (level_ ? !front || level_->front.get() != front : front != nullptr) {
         // Another scene: whatever the finger was doing ended with the old one.
         if (fingerDown_) Pointer::of(world).up();
         fingerDown_ = false;
@@ -155,7 +157,11 @@ void Autoplay::play(World& world, double realTime) {
         level_.reset();
         if (front) enterLevel(world);
     }
-    if (!level_) return;   // the loader, or a scene without a race
+    if (!level_) {   // the loader, or a scene without a race: perhaps the bonus puzzle
+        playPuzzle(world, realTime);
+        return;
+    }
+    puzzle_.reset();
     if (level_->seenAt < 0) {
         // A scene loaded since the last frame has not been on the screen yet (its panels are
         // still as the file has them): a player first sees it after its first frame.
@@ -166,12 +172,14 @@ void Autoplay::play(World& world, double realTime) {
     watchRivals(world);
     recordFinish(world);
     if (stepStroke(world)) return;   // a drawing under way has the finger
+    if (pressBonus(realTime)) return;
     pressPlay(realTime);
     pressPanelButton(realTime);
     game::running* runner = playerRunner(world);
     if (!runner || level_->finished) return;
     rub(world, *runner);
     if (!level_->rubbing) playSigns(world, *runner, realTime);
+    if (!level_->rubbing) playPoleBoards(world, *runner, realTime);
 }
 
 void Autoplay::enterLevel(const World& world) {

@@ -2,8 +2,10 @@
 // The player bot (--autoplay). It plays through the doors a player uses: it presses Play on the
 // menu; once the runner's forward ray has revealed a sign board it waits a reaction time and
 // draws the board's shape with the pointer, a slightly noisy stroke over several frames (with a
-// set chance, a wrong shape instead); it rubs left and right across stepping-stone and boat
-// stretches; and it presses Next on the win panel or Retry on the lose panel.
+// set chance, a wrong shape instead); it draws the shape of each roadside pole board it comes
+// within range of (with a miss chance of its own); it rubs left and right across stepping-stone
+// and boat stretches; it presses Next on the win panel or Retry on the lose panel. Where a race's
+// menu offers the bonus puzzle it may go in once, unwind the rope with finger drags and come back.
 //
 // A miss is a first attempt at a board: once the runner has been set back at it, the bot knows
 // the shape and draws it right on the next approach, so every race still reaches the finish.
@@ -38,6 +40,8 @@ struct AutoplaySettings {
     double miss = 0;          // chance that the first drawing at a board is a wrong shape
     double delay = 0.4;       // reaction time in real seconds after a sign shows or a panel opens
     std::uint32_t seed = 1;
+    double poleMiss = 0;      // chance that the drawing at a roadside pole board is a wrong shape
+    bool bonus = false;       // plays the bonus puzzle once from each race whose menu offers it
 };
 
 // How a race ended for the player.
@@ -88,6 +92,23 @@ private:
         int rubFrames = 0;
         bool onStretch = false;      // the runner is on a stone or boat stretch now
         bool sittingOut = false;     // a miss: the bot lets this stretch go by without rubbing
+        std::vector<Ref<GameObject>> polesDrawnAt;   // roadside pole boards drawn at (once each)
+        Ref<GameObject> poleWatched;
+        double poleWatchedSince = 0;
+        bool bonusPressed = false;
+    };
+
+    // The bonus puzzle: the finger's drags across the screen (autoplay_skills.cpp).
+    struct Puzzle {
+        Ref<GameObject> spool;
+        double seenAt = -1;
+        enum class Step { Press, Hold, Drag, Lift } step = Step::Press;
+        int framesInStep = 0;
+        int direction = 1;            // +1 drags to the right, -1 to the left
+        int dragsWithoutProgress = 0;
+        int piecesAtLastDrag = -1;
+        double panelSeenAt = -1;
+        bool panelPressed = false;
     };
 
     void play(World& world, double realTime);
@@ -100,6 +121,12 @@ private:
     void rub(World& world, game::running& runner);
     void startDrawing(World& world, game::running& runner, GameObject& board);
     bool stepStroke(World& world);
+    // Skills of their own (autoplay_skills.cpp): roadside pole boards, the way into the bonus
+    // puzzle, and the puzzle itself.
+    void playPoleBoards(World& world, game::running& runner, double realTime);
+    bool pressBonus(double realTime);
+    void playPuzzle(World& world, double realTime);
+    void dragSpool(World& world, Puzzle& puzzle);
     bool reacted(double since, double now) const;
     bool chance(double p);
     bool missesStretch();
@@ -112,6 +139,8 @@ private:
     std::size_t strokeNext_ = 0;
     bool fingerDown_ = false;
     std::vector<RaceOutcome> races_;
+    std::optional<Puzzle> puzzle_;
+    std::vector<int> bonusFrom_;      // races whose bonus puzzle the bot has played
 };
 
 // The demo race: the game from the loader, headless, with the bot playing, until the first race

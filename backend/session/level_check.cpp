@@ -1,4 +1,5 @@
 #include "backend/session/level_check.h"
+#include "backend/session/level_check_rules.h"
 
 #include <array>
 #include <ostream>
@@ -53,6 +54,7 @@ public:
 
     std::vector<LevelFault> run() {
         if (carries<game::levelloader>()) return {};   // the loader scene has no race to check
+        if (isPuzzleScene(objects_)) return checkPuzzleScene(objects_);
         checkRunner("aj", "the player's runner", true);
         checkRunner("aj (1)", "an opponent runner", false);
         checkRunner("aj (2)", "an opponent runner", false);
@@ -63,6 +65,7 @@ public:
         for (GameObject* o : objects_)
             if (isTriggerVolume(*o)) checkVolume(*o);
         checkSpecialObstacles(objects_, faults_);
+        checkRoadsideAndRides(objects_, faults_);
         return faults_;
     }
 
@@ -165,12 +168,13 @@ private:
             if (volume.layer == 0) checkSignBoard(volume);
             return;
         }
-        if (!isObstacleTag(tag)) {
+        if (!isObstacleTag(tag) && !volumeHandlesItself(volume)) {
             // A tutorial step reacts to whoever enters it, whatever its own tag.
             if (!volume.getComponent("tutorial"))
                 fault(volume, "trigger volume with unknown tag " + inQuotes(tag) + " (neither a sign shape nor an obstacle tag)");
             return;
         }
+        if (volumeHandlesItself(volume)) return;   // its own rules: level_check_rules.cpp
         if (onSignLayer(volume))
             fault(volume, "obstacle volume " + inQuotes(tag) + " is on layer " + std::to_string(volume.layer) +
                               ", where the opponents take it for a sign board (use layer 8)");

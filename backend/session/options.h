@@ -24,6 +24,8 @@ struct RunOptions {
     bool autoplay = false;            // the player bot plays (backend/session/autoplay.h)
     double autoplayMiss = 0;          // the bot's chance of a wrong drawing at a board
     double autoplayDelay = 0.4;       // the bot's reaction time in real seconds
+    double autoplayPoleMiss = 0;      // the bot's chance of a wrong drawing at a roadside pole board
+    bool autoplayBonus = false;       // the bot plays the bonus puzzle where a race's menu offers it
 };
 
 } // namespace glyph

@@ -66,7 +66,8 @@ GameSession::GameSession(const RunOptions& options) : options_(options) {
         if (auto error = path.writeText(*world_, value); !error.empty())
             throw StartError("bad --set " + path.text + "=" + value + ": " + error);
     if (options.autoplay)
-        autoplay_ = std::make_unique<Autoplay>(AutoplaySettings{options.autoplayMiss, options.autoplayDelay, options.seed});
+        autoplay_ = std::make_unique<Autoplay>(AutoplaySettings{options.autoplayMiss, options.autoplayDelay, options.seed,
+                                                                options.autoplayPoleMiss, options.autoplayBonus});
 }
 
 GameSession::~GameSession() = default;

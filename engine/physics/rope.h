@@ -31,6 +31,7 @@ public:
     float wrapSpacing = 0.2f;     // between neighbouring wraps, along the axis
     glm::vec3 axis{0, 1, 0};      // the spool's axis, in the spool's own space
     int unwindDirection = 1;      // sign of the turn about the axis (right-handed) that unwinds; 0 never
+    Ref<GameObject> anchor;       // where the rope's free end is tied (only drawn; none: no free end)
 
     // Makes the pieces around the spool if the rope has none yet (a rope laid out in the scene
     // keeps its own). Done at creation; a behaviour that reads the pieces while it is itself
@@ -48,12 +49,12 @@ public:
     Rope() = default;
     Rope(const Rope& o)
         : Component(o), spool(o.spool), pieceCount(o.pieceCount), wrapRadius(o.wrapRadius), wrapSpacing(o.wrapSpacing),
-          axis(o.axis), unwindDirection(o.unwindDirection) {}
+          axis(o.axis), unwindDirection(o.unwindDirection), anchor(o.anchor) {}
 
     static void reflect(Reflect<Rope>& r) {
         r.field("spool", &Rope::spool).field("pieceCount", &Rope::pieceCount).field("wrapRadius", &Rope::wrapRadius)
             .field("wrapSpacing", &Rope::wrapSpacing).field("axis", &Rope::axis)
-            .field("unwindDirection", &Rope::unwindDirection);
+            .field("unwindDirection", &Rope::unwindDirection).field("anchor", &Rope::anchor);
     }
 
 private:

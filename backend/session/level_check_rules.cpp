@@ -1,0 +1,128 @@
+#include "backend/session/level_check_rules.h"
+
+#include "engine/anim/animator_component.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/object.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rope.h"
+#include "engine/render/components.h"
+#include "game/gesture/strokes.h"
+#include "game/opponents/pole_board.h"
+#include "game/opponents/punch_obstacle.h"
+#include "game/opponents/zipline.h"
+#include "game/props/coin_effects.h"
+#include "game/race/game_manager.h"
+
+namespace glyph {
+namespace {
+
+constexpr size_t kRecolouredMaterials = 5;
+
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+
+struct Faults {
+    std::vector<LevelFault>& list;
+    void at(const GameObject& o, std::string problem) { list.push_back({o.path(), std::move(problem)}); }
+    void missing(const std::string& name, std::string problem) { list.push_back({name, std::move(problem)}); }
+};
+
+GameObject* activeNamed(const std::vector<GameObject*>& objects, const std::string& name) {
+    for (GameObject* o : objects)
+        if (o->name() == name && o->activeInHierarchy()) return o;
+    return nullptr;
+}
+
+bool hasTrigger(const GameObject& o) {
+    for (const Collider* c : o.getComponents<Collider>())
+        if (c->isTrigger) return true;
+    return false;
+}
+
+void checkPoleBoard(const game::playercheck& board, Faults& out) {
+    const GameObject& o = board.gameObject();
+    const std::string shape = inQuotes(o.tag);
+    const bool named = game::findSignShape(o.tag) != nullptr;
+    if (!named) out.at(o, "pole board has the tag " + shape + ", which names no shape: it can never be collected");
+    if (!board.symb) out.at(o, "pole board has no symb (the sprite of its shape)");
+    else if (named && board.symb->picture != o.tag)
+        out.at(o, "pole board " + shape + " shows the picture " + inQuotes(board.symb->picture) + ", not its own shape");
+    if (board.fakeBoards && !board.Skeleton) out.at(o, "fake pole board has no Skeleton (the sprite it shows near)");
+    if (!board.anim) out.at(o, "pole board has no anim (its own Animator)");
+    if (board.meshes.empty()) out.at(o, "pole board lists no meshes (entry 0 is its face, shown with the symbol)");
+    for (size_t i = 0; i < board.meshes.size(); ++i) {
+        const MeshRenderer* mesh = board.meshes[i].get();
+        const std::string entry = "pole board meshes[" + std::to_string(i) + "]";
+        if (!mesh) out.at(o, entry + " is empty");
+        else if (mesh->materials.size() < kRecolouredMaterials)
+            out.at(o, entry + " has " + std::to_string(mesh->materials.size()) +
+                          " materials; the collected colours need 5");
+    }
+}
+
+void checkZipline(const game::zipline& segment, Faults& out) {
+    const GameObject& o = segment.gameObject();
+    if (!segment.Hook) out.at(o, "zipline segment has no Hook (the hook that attaches to the runner)");
+    if (!segment.prevHook) out.at(o, "zipline segment has no prevHook (the hook it lets go; the first segment's own)");
+    if (o.layer == 0 || o.layer == 13)
+        out.at(o, "zipline segment is on layer " + std::to_string(o.layer) +
+                      ", where the opponents take it for a sign board (use layer 8)");
+    if (!hasTrigger(o)) out.at(o, "zipline segment has no trigger collider (its volume)");
+}
+
+void checkGlassPane(const game::punchObs& pane, const game::GameManager* manager, Faults& out) {
+    const GameObject& o = pane.gameObject();
+    if (!pane.glassEffect) out.at(o, "glass pane has no glassEffect (the shatter effect)");
+    if (!hasTrigger(o)) out.at(o, "glass pane has no trigger collider (its volume)");
+    if (manager && !manager->gameObject().getComponent<AudioSource>())
+        out.at(manager->gameObject(), "the race manager has no AudioSource (the glass sound of the panes)");
+}
+
+}  // namespace
+
+bool isPuzzleScene(const std::vector<GameObject*>& objects) {
+    for (const GameObject* o : objects)
+        if (o->getComponent<game::RotateObject>()) return true;
+    return false;
+}
+
+bool volumeHandlesItself(const GameObject& volume) { return volume.getComponent<game::zipline>() != nullptr; }
+
+std::vector<LevelFault> checkPuzzleScene(const std::vector<GameObject*>& objects) {
+    std::vector<LevelFault> list;
+    Faults out{list};
+    GameObject* rope = activeNamed(objects, "Rope");
+    if (!rope) out.missing("Rope", "missing: no active object of this name (the rope the puzzle unwinds)");
+    else if (!rope->getComponent<Rope>()) out.at(*rope, "has no Rope (the rope component the puzzle reads)");
+    else
+        for (const GameObject* piece : rope->children())
+            if (!piece->getComponent<RopePiece>()) out.at(*piece, "child of \"Rope\" without a RopePiece (every child is a wrap)");
+    if (!activeNamed(objects, "LevelWinPanel"))
+        out.missing("LevelWinPanel", "missing: no active object of this name (the puzzle's win panel)");
+    for (const GameObject* o : objects) {
+        const game::RotateObject* puzzle = o->getComponent<game::RotateObject>();
+        if (!puzzle) continue;
+        if (!puzzle->spawner) out.at(*o, "RotateObject has no spawner (the wraps' marker)");
+        if (!puzzle->Coineffect) out.at(*o, "RotateObject has no Coineffect (a freed wrap's coin burst)");
+        if (!puzzle->StarEffect) out.at(*o, "RotateObject has no StarEffect (a freed wrap's star burst)");
+    }
+    for (const GameObject* o : objects)
+        if (o->getComponent<game::MoveCoins>())
+            for (const char* target : {"firstpos", "CoinPos"})
+                if (!activeNamed(objects, target))
+                    out.missing(target, "missing: no active object of this name (where a flying coin goes)");
+    return list;
+}
+
+void checkRoadsideAndRides(const std::vector<GameObject*>& objects, std::vector<LevelFault>& faults) {
+    Faults out{faults};
+    const game::GameManager* manager = nullptr;
+    for (const GameObject* o : objects)
+        if ((manager = o->getComponent<game::GameManager>())) break;
+    for (const GameObject* o : objects) {
+        if (const auto* board = o->getComponent<game::playercheck>()) checkPoleBoard(*board, out);
+        if (const auto* segment = o->getComponent<game::zipline>()) checkZipline(*segment, out);
+        if (const auto* pane = o->getComponent<game::punchObs>()) checkGlassPane(*pane, manager, out);
+    }
+}
+
+}  // namespace glyph
