@@ -4,6 +4,7 @@
 #include "engine/core/world.h"
 #include "engine/scene/scene_loader.h"
 #include "game/frontend/saved_progress.h"
+#include "game/frontend/tutorial.h"
 
 namespace glyph::game {
 
@@ -26,7 +27,9 @@ void bonusDoor::start() {
     if (!way) return;
     const int level = world().sceneIndex();
     const bool due = everyLevels <= 1 || level % everyLevels == 0;
-    way->setActive(due && level > 0 && sceneIndexOf(world(), bonusScene) >= 0);
+    // The tutorial race teaches drawing first: no detour from there.
+    const bool tutorialRace = world().findObjectOfType<tutorial>(true) != nullptr;
+    way->setActive(due && level > 0 && !tutorialRace && sceneIndexOf(world(), bonusScene) >= 0);
 }
 
 void bonusDoor::OpenBonus() {
