@@ -129,7 +129,7 @@ TEST(Zipline, TheWrongKindOfRunnerTakesNoHook) {
     race.world().sendTriggerEnter(*line.find("start"), bodyOf(race, "aj (1)"));
     race.runGame(0.2);
     EXPECT_EQ(race.log().count("setParent!!"), 0);
-    EXPECT_GE(race.log().count("MissingReference in zipline.onTriggerEnter"), 1) << race.log().text();
+    EXPECT_GE(race.log().count("/zipline.onTriggerEnter: the entering runner's running is empty"), 1) << race.log().text();
     EXPECT_EQ(line.find("start/hook")->transform().parent(), &line.find("start")->transform());
 }
 
