@@ -274,6 +274,7 @@ SceneAdapter::SceneAdapter(MeshLibrary& meshes, PictureLibrary& pictures) : mesh
 void SceneAdapter::drawSignPicture(const std::string& name) {
     if (name.empty() || pictures_.contains(name)) return;
     if (const game::SignShape* shape = game::findSignShape(name)) pictures_.add(name, signPicture(shape->expected));
+    else addExtraPicture(pictures_, name);
 }
 
 CameraLayers SceneAdapter::cameraLayers(World& world) {

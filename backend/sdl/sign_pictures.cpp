@@ -124,11 +124,51 @@ Picture fingerPicture() {
     return picture;
 }
 
+// The face of a board whose shape is not shown: the card with a faint question mark, so a board
+// ahead reads as "a sign is coming" and never as a blank panel.
+Picture coverPicture(const SignStyle& style) {
+    Picture picture = Picture::filled(style.size, style.size, glm::vec4(0.0f));
+    fillCard(picture, style);
+    const float size = static_cast<float>(style.size);
+    std::vector<glm::vec2> hook;
+    for (int i = 0; i <= 16; ++i) {
+        const float a = glm::radians(200.0f - 250.0f * static_cast<float>(i) / 16);
+        hook.push_back(glm::vec2(0.5f, 0.64f) + glm::vec2(std::cos(a), std::sin(a)) * 0.17f);
+    }
+    hook.push_back({0.5f, 0.4f});
+    for (glm::vec2& p : hook) p *= size;
+    const glm::vec4 faint{0.72f, 0.78f, 0.9f, 1.0f};
+    drawPolyline(picture, hook, size * style.strokeWidth, faint);
+    const glm::vec2 dot[] = {glm::vec2(0.5f, 0.25f) * size};
+    drawPolyline(picture, dot, size * style.strokeWidth * 1.3f, faint);
+    return picture;
+}
+
+// The back of a board: the game's colours with a zigzag glyph, start dot and arrow.
+Picture backPicture(const SignStyle& style) {
+    SignStyle back = style;
+    back.card = {0.14f, 0.25f, 0.66f, 1.0f};
+    back.rim = {1.0f, 0.88f, 0.31f, 1.0f};
+    back.stroke = {1.0f, 0.88f, 0.31f, 1.0f};
+    back.startDot = {1.0f, 1.0f, 1.0f, 1.0f};
+    return signPicture("1 4 1 4 ", back);
+}
+
 void addSignPictures(PictureLibrary& library, const SignStyle& style) {
     for (const game::SignShape& shape : game::kSignShapes) {
         library.add(std::string(shape.tag), signPicture(shape.expected, style));
     }
     library.add(kFingerPicture, fingerPicture());
+    library.add(kCoverPicture, coverPicture(style));
+    library.add(kBackPicture, backPicture(style));
+}
+
+bool addExtraPicture(PictureLibrary& library, const std::string& name) {
+    if (name == kFingerPicture) library.add(name, fingerPicture());
+    else if (name == kCoverPicture) library.add(name, coverPicture());
+    else if (name == kBackPicture) library.add(name, backPicture());
+    else return false;
+    return true;
 }
 
 } // namespace glyph::sdl

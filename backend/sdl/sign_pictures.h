@@ -7,9 +7,11 @@
 // from where it starts repeating, so two loops never look like one. A bright dot marks where the
 // stroke begins and an arrowhead where it ends, so the picture says which way to draw it.
 //
-// The library also gets the pointing finger of the tutorial hint ("hint finger"), its fingertip
-// at (0.3, 0.93) of the picture.
+// The library also gets the pointing finger of the tutorial hint ("hint finger", its fingertip
+// at (0.3, 0.93) of the picture), the face of a board whose shape is still hidden ("board
+// cover") and the back of a board ("board back").
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +40,13 @@ Picture signPicture(std::string_view pattern, const SignStyle& style = {});
 std::array<glm::vec2, 3> arrowHead(const std::vector<glm::vec2>& outline, float length);
 inline constexpr const char* kFingerPicture = "hint finger";
 Picture fingerPicture();
+// The face of a board before its shape shows, and the back of every board.
+inline constexpr const char* kCoverPicture = "board cover";
+inline constexpr const char* kBackPicture = "board back";
+Picture coverPicture(const SignStyle& style = {});
+Picture backPicture(const SignStyle& style = {});
+// Adds the picture of that name if it is one of the three above; false for any other name.
+bool addExtraPicture(PictureLibrary& library, const std::string& name);
 // Registers every sign tag's picture.
 void addSignPictures(PictureLibrary& library, const SignStyle& style = {});
 

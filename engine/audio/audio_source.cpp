@@ -20,7 +20,7 @@ double clipLength(std::string_view clip) {
         double seconds;
     };
     static constexpr Entry lengths[] = {
-        {"chime", 0.5}, {"buzz", 0.3}, {"coin", 0.25}, {"glass", 0.8},
+        {"chime", 0.5}, {"buzz", 0.3}, {"thud", 0.4}, {"coin", 0.25}, {"glass", 0.8},
         {"cheer", 1.5}, {"pop", 0.15}, {"whoosh", 0.5},
     };
     for (const Entry& entry : lengths)

@@ -28,6 +28,10 @@ namespace glyph::game {
 namespace {
 constexpr float kGlideSpeed = 10;          // start glide, units per second of game time
 constexpr float kGlideArrived = 0.01f;
+constexpr float kGlideClearance = 6;       // height over the player's feet where the glide passes it
+constexpr float kGlideArch = 0.12f;        // how quickly that rise falls off with distance
+constexpr float kGlideTurnReach = 4;       // the last stretch, turned toward the race view
+constexpr float kGlideBehind = 1.5f;       // this far behind the player, the glide turns to the race view
 constexpr float kPullSpeed = 9;            // sideways drop, units per second of physics time
 constexpr float kRubThreshold = 0.3f;      // horizontal pointer axis of one rub
 constexpr float kRubWindow = 0.4f;         // a left-and-right pair must fall within this
@@ -102,14 +106,29 @@ void running::update() {
     if (fallinglevel) driftFieldOfView();
 }
 
+// A menu camera in front of the runners has to get round behind them. Turned toward the race
+// camera's rotation from the start, it would swing its view sideways over the grass and fly on
+// with the runners behind it. So while it is still in front of the player, it rises over the
+// runners and keeps the player in view; from behind the player it turns to the race view.
 void running::startGlide() {
     Transform& menu = cam2->transform();
     const Transform& race = cam1->transform();
     const float dt = world().deltaTime();
-    menu.setPosition(moveTowards(menu.position(), race.position(), kGlideSpeed * dt));
-    // On a long frame camSpeed1 x dt passes 1; the blend stops at the race camera's rotation
-    // rather than swinging past it.
-    menu.setRotation(glm::slerp(menu.rotation(), race.rotation(), std::min(1.0f, camSpeed1 * dt)));
+    glm::vec3 next = moveTowards(menu.position(), race.position(), kGlideSpeed * dt);
+    const glm::vec3 runner = transform().position();
+    const glm::vec3 onward = race.forward() * glm::vec3(1, 0, 1);
+    const bool inFront = glm::length(onward) > 1e-3f && glm::dot(next - runner, glm::normalize(onward)) > -kGlideBehind;
+    glm::quat goal = race.rotation();
+    if (inFront && glm::distance(next, race.position()) > kGlideTurnReach) {
+        const glm::vec2 across(next.x - runner.x, next.z - runner.z);
+        next.y = std::max(next.y, runner.y + kGlideClearance - kGlideArch * glm::dot(across, across));
+        const glm::vec3 look = runner + glm::vec3(0, 1, 0) - next;
+        if (glm::length(look) > 1e-3f) goal = glm::quatLookAtLH(glm::normalize(look), glm::vec3(0, 1, 0));
+    }
+    menu.setPosition(next);
+    // On a long frame camSpeed1 x dt passes 1; the blend stops at the goal rather than swinging
+    // past it.
+    menu.setRotation(glm::slerp(menu.rotation(), goal, std::min(1.0f, camSpeed1 * dt)));
     if (glm::distance(race.position(), menu.position()) >= kGlideArrived) return;
 
     cam2->gameObject().setActive(false);

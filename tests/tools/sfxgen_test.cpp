@@ -69,6 +69,7 @@ struct Expected {
 
 const Expected kExpected[] = {
     {"chime.wav", 0.4, 0.7, false},  {"buzz.wav", 0.2, 0.4, false},
+    {"thud.wav", 0.3, 0.5, false},
     {"coin.wav", 0.18, 0.35, false}, {"glass.wav", 0.6, 1.0, false},
     {"cheer.wav", 1.2, 1.8, false},  {"pop.wav", 0.1, 0.2, false},
     {"whoosh.wav", 0.4, 0.6, false}, {"menu_music.wav", 8, 16, true},

@@ -40,6 +40,17 @@ Samples buzz() {
     return out;
 }
 
+// A runner stumbling at a sign board: a low thump that drops in pitch, with a dull knock of noise.
+Samples thud() {
+    Samples out(samples_for(0.4));
+    add_tone(out, {.length = 0.4, .hz = 130, .end_hz = 42, .amp = 0.6f, .attack = 0.002, .decay = 0.12, .release = 0.15});
+    add_tone(out, {.length = 0.2, .hz = 65, .end_hz = 40, .amp = 0.3f, .wave = Wave::Square,
+                   .attack = 0.002, .release = 0.08, .cutoff = 400});
+    Noise noise(0x7AD5u);
+    add_noise(out, {.length = 0.12, .amp = 0.35f, .decay = 0.05, .release = 0.04, .hz = 500, .q = 0.9}, noise);
+    return out;
+}
+
 // Coin pick-up: a short note jumping up a fourth, the second one ringing out.
 Samples coin() {
     Samples out(samples_for(0.25));
@@ -322,6 +333,7 @@ Samples marble_music() {
 constexpr Sound kSounds[] = {
     {"chime.wav", false, chime},
     {"buzz.wav", false, buzz},
+    {"thud.wav", false, thud},
     {"coin.wav", false, coin},
     {"glass.wav", false, glass},
     {"cheer.wav", false, cheer},

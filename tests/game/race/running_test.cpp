@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/input/pointer.h"
+#include "engine/track/track.h"
 #include "game/gesture/direction.h"
 #include "game/opponents/ai.h"
 #include "game/opponents/standings.h"
@@ -87,6 +88,47 @@ TEST(StartGlide, GlidesTheMenuCameraOntoTheRaceCameraThenStartsTheRaceOnce) {
         EXPECT_TRUE(opponent->sF->enabled()) << name;
     }
     EXPECT_TRUE(glm::abs(glm::dot(menuCamera.transform().rotation(), race.object("cam1").transform().rotation())) > 0.999f);
+}
+
+// A shipped level's menu camera stands in front of the runners. On its way round behind them it
+// stays over the track, passes well above the runners' heads, and keeps the player in view until
+// it takes the race camera's view, where the player is in view too.
+TEST(StartGlide, FromInFrontOfTheRunnersStaysOverTheTrackWithThePlayerInView) {
+    for (const char* level : {"level1.json", "tutorial.json"}) {
+        SCOPED_TRACE(level);
+        RunOptions o;
+        o.headless = true;
+        o.scene = std::string(GLYPH_SOURCE_DIR) + "/assets/scenes/" + level;
+        o.prefs = ":memory:";
+        o.assets = std::string(GLYPH_SOURCE_DIR) + "/assets";
+        GameSession session(o);
+        session.frame(1.0 / 60);
+        World& world = session.world();
+        GameObject& menu = *world.findPath("cam2");
+        const Transform& runner = world.find("aj")->transform();
+        const Track& track = *world.findObjectOfType<Track>();
+        world.findObjectOfType<game::GameManager>()->moveCam = false;   // Play
+        int frames = 0;
+        for (; frames < 600 && menu.activeSelf(); ++frames) {
+            session.frame(1.0 / 60);
+            if (!menu.activeSelf()) break;
+            const glm::vec3 at = menu.transform().position();
+            float across = 1e9f;   // to the nearest point of the centre line
+            for (int k = 0; k <= 1000; ++k) {
+                const glm::vec3 centre = track.lanePosition(k / 1000.0, 1);
+                across = std::min(across, glm::length(glm::vec2(at.x - centre.x, at.z - centre.z)));
+            }
+            ASSERT_LT(across, track.width / 2) << "frame " << frames;
+            const glm::vec3 seen = runner.position() + glm::vec3(0, 1, 0) - at;
+            if (glm::length(seen) > 1) {
+                EXPECT_GT(glm::dot(glm::normalize(seen), menu.transform().forward()), std::cos(glm::radians(27.5f)))
+                    << "frame " << frames << ": the player is out of the menu camera's view";
+                EXPECT_GT(glm::length(seen), 2.5f) << "frame " << frames << ": through the runner";
+            }
+        }
+        EXPECT_FALSE(menu.activeSelf()) << "the glide never arrived";
+        EXPECT_LT(frames, 240);
+    }
 }
 
 // A long frame asks the rotation blend for more than the whole way (7 x 0.3 = 2.1); the menu
