@@ -21,6 +21,8 @@ namespace glyph::sdl {
 
 namespace {
 
+constexpr float kSecondMaterialGlow = 0.5f;
+
 constexpr int kGroundLayer = 9;
 constexpr float kShadowReach = 30.0f;     // no shadow for a caster higher than this above ground
 
@@ -178,6 +180,12 @@ void addMeshes(World& world, const Overlays& overlays, RenderList& list) {
         const Material material = renderer->materials.empty() ? Material{} : renderer->materials.front();
         MeshDraw draw{renderer->mesh, object.transform().localToWorld(), rgba(material.color),
                       glm::vec3(material.emission.r, material.emission.g, material.emission.b)};
+        // A mesh is drawn in one colour; a second material shows as a glow over the first (a
+        // sinking stepping stone paints its second material green, black while it rests).
+        if (renderer->materials.size() > 1) {
+            const Color& glow = renderer->materials[1].color;
+            draw.emission += glm::vec3(glow.r, glow.g, glow.b) * kSecondMaterialGlow;
+        }
         if (renderer->mesh == "track" && object.getComponent<Track>()) {
             draw.mesh = SceneAdapter::trackMeshName(object);
             draw.model = glm::mat4(1.0f);   // the path is in world space already

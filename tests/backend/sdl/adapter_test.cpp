@@ -196,6 +196,17 @@ TEST_F(AdapterTest, DrawsShownMeshesWithTheirWorldPoseAndMaterial) {
     EXPECT_NE(meshAt({-2.6f, 3.0f, 4.0f}), nullptr);
 }
 
+TEST_F(AdapterTest, ASecondMaterialGlowsOverTheFirst) {
+    MeshRenderer& box = *object("red box").getComponent<MeshRenderer>();
+    box.materials.push_back(Material{colors::green, colors::black});
+    const MeshDraw* draw = (fill(), meshAt({-2.6f, 2.0f, 4.0f}));
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(draw->color, glm::vec4(0.9f, 0.12f, 0.1f, 1.0f)) << "the first material still colours it";
+    EXPECT_EQ(draw->emission, glm::vec3(0, 0.5f, 0));
+    box.materials[1].color = colors::black;   // back at rest
+    EXPECT_EQ((fill(), meshAt({-2.6f, 2.0f, 4.0f}))->emission, glm::vec3(0));
+}
+
 TEST_F(AdapterTest, TheTrackDrawsItsRibbon) {
     RenderList& list = fill();
     const std::string name = SceneAdapter::trackMeshName(object("Track"));
