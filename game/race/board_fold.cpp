@@ -7,15 +7,23 @@
 
 namespace glyph::game {
 
+namespace {
+constexpr int kSolvedLayer = 13;
+constexpr Color kSolvedTint{0.55f, 1.0f, 0.6f, 1.0f};
+}  // namespace
+
 void boardFold::start() {
     if (GameObject* aj = world().find("aj")) player_ = aj->self();
-    for (GameObject* part : gameObject().children())
+    for (GameObject* part : gameObject().children()) {
         rest_.push_back({part->self(), part->transform().localPosition, part->transform().localRotation});
+        if (part->name() == "cover") cover_ = part->self();
+    }
     if (const SpriteRenderer* picture = gameObject().getComponent<SpriteRenderer>()) pictureAlpha_ = picture->color.a;
 }
 
 // The board is between the camera and the runner: the runner is past its plane, the camera not.
 void boardFold::lateUpdate() {
+    dressCover();
     if (!folding && player_ && !player_->removed()) {
         const Transform& board = transform();
         const float runner = board.inverseTransformPoint(player_->transform().position()).z;
@@ -26,6 +34,16 @@ void boardFold::lateUpdate() {
     if (!folding || fold >= 1) return;
     fold = foldSeconds > 0 ? std::min(1.0f, fold + world().deltaTime() / foldSeconds) : 1.0f;
     pose();
+}
+
+void boardFold::dressCover() {
+    const SpriteRenderer* shape = gameObject().getComponent<SpriteRenderer>();
+    if (!shape) return;
+    revealed_ = revealed_ || shape->enabled();
+    SpriteRenderer* face = cover_ ? cover_->getComponent<SpriteRenderer>() : nullptr;
+    if (!revealed_ || !face) return;
+    face->picture = shape->picture;
+    face->color = gameObject().layer == kSolvedLayer ? kSolvedTint : colors::white;
 }
 
 void boardFold::pose() {

@@ -4,6 +4,10 @@
 // look folds: the board's children tip forward about the foot of the panel and its shape picture
 // fades out; the board object itself, its trigger volume, layer, tag and sprite switch stay as
 // they are, so the runners behind still meet it as the race rules say.
+//
+// Its face ("cover", a child with a picture) shows a question mark until the shape is revealed;
+// from then on it shows the shape too, tinted green once the board is solved, so the board never
+// turns blank when the game hides the shape again.
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -30,7 +34,11 @@ public:
 private:
     void pose();
 
+    void dressCover();
+
     Ref<GameObject> player_;
+    Ref<GameObject> cover_;
+    bool revealed_ = false;
     struct Rest {
         Ref<GameObject> part;
         glm::vec3 position;
