@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
     app.add_option("--input", o.input, "Input script: scripted pointer, clicks, typing, field sets");
     app.add_option("--watch", o.watches, "Log every change of OBJECTPATH/Component.field (or time.scale)");
     app.add_option("--set", o.sets, "Set PATH=VALUE before the first frame");
+    app.add_option("--remove", o.removes,
+                   "Remove OBJECTPATH, or OBJECTPATH/Component, at the end of the first frame (fault injection)");
     app.add_flag("--dump", o.dump, "Print every behaviour's fields and the stored preferences at the end");
     app.add_option("--assets", o.assets, "Assets folder (default: $GLYPHRUN_ASSETS, else the one next to the program "
                                          "or in its installed data folder)");

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <EGL/egl.h>
+
 #if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
 #define GLYPH_DRIVER_ALLOCATIONS_UNCHECKED 1
@@ -66,13 +68,33 @@ Window::~Window() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The size of the surface GL really draws into. SDL's own figure is what it last asked for or was
+// told: going fullscreen where no window manager runs (a virtual display, a kiosk), SDL takes the
+// screen's size for granted while the window keeps the size it had. EGL asks the surface itself.
+std::optional<glm::ivec2> Window::surfaceSize() const {
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLint w = 0, h = 0;
+    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE || SDL_GL_GetCurrentWindow() != window_) return std::nullopt;
+    if (!eglQuerySurface(display, surface, EGL_WIDTH, &w) || !eglQuerySurface(display, surface, EGL_HEIGHT, &h) || w <= 0 ||
+        h <= 0)
+        return std::nullopt;
+    return glm::ivec2(w, h);
+}
+
 glm::ivec2 Window::size() const {
-    glm::ivec2 s;
+    glm::ivec2 s, pixels;
     SDL_GetWindowSize(window_, &s.x, &s.y);
+    SDL_GL_GetDrawableSize(window_, &pixels.x, &pixels.y);
+    // The same share of the real surface as SDL's window units are of its pixels (1:1 but on
+    // HiDPI screens), so the pointer maps onto what is drawn.
+    if (auto real = surfaceSize(); real && pixels.x > 0 && pixels.y > 0 && *real != pixels)
+        s = glm::ivec2(glm::vec2(*real) * glm::vec2(s) / glm::vec2(pixels) + 0.5f);
     return s;
 }
 
 glm::ivec2 Window::drawableSize() const {
+    if (auto real = surfaceSize()) return *real;
     glm::ivec2 s;
     SDL_GL_GetDrawableSize(window_, &s.x, &s.y);
     return s;

@@ -7,6 +7,7 @@
 //
 // drawableSize() is in real pixels (larger than size() on HiDPI screens). F11 and Alt+Enter
 // toggle fullscreen through handleEvent(); the event loop itself belongs to the caller.
+#include <optional>
 #include <string>
 
 #include <SDL2/SDL.h>
@@ -31,7 +32,7 @@ public:
     Window& operator=(const Window&) = delete;
 
     glm::ivec2 size() const;          // in window units
-    glm::ivec2 drawableSize() const;  // in pixels
+    glm::ivec2 drawableSize() const;  // in pixels, as the window really is (whoever sized it)
     bool fullscreen() const;
     void setFullscreen(bool on);
     // Takes F11 and Alt+Enter; true when the event was used.
@@ -41,6 +42,8 @@ public:
     SDL_Window* handle() const { return window_; }
 
 private:
+    std::optional<glm::ivec2> surfaceSize() const;
+
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     glm::ivec2 windowedSize_;   // what leaving fullscreen returns to

@@ -69,6 +69,9 @@ public:
 private:
     // Each race level: what the bot has done there so far.
     struct Level {
+        // Written out so that std::optional<Level> sees a default constructor while Autoplay is
+        // still being defined (clang asks for it before the member initialisers below are known).
+        Level() {}
         Ref<game::canvasmanager> front;
         long enteredAtFrame = 0;     // the world's frame count when the bot came upon the level
         double seenAt = -1;          // when the bot first saw it on the screen, after its first frame

@@ -5,6 +5,8 @@
 #include <limits>
 #include <map>
 
+#include "engine/core/json_text.h"
+
 namespace glyph {
 namespace {
 
@@ -94,7 +96,15 @@ std::string FieldPath::write(World& world, const Json& value) const {
 }
 
 std::string FieldPath::writeText(World& world, const std::string& valueText) const {
-    const Json value = parseValue(valueText);
+    Json value;
+    try {
+        value = parseValue(valueText);
+    } catch (const DataError& e) {
+        // JSON that no field could hold (a number beyond any double, lists nested too deep) is
+        // still words a text field may take.
+        if (!timeScale && write(world, Json(valueText)).empty()) return {};
+        return (e.path().empty() ? "" : "at " + e.path() + ": ") + "expected " + e.expected();
+    }
     const std::string error = write(world, value);
     // A text field takes the words as they stand, even when they read as JSON: a name "123".
     if (!error.empty() && !value.is_string() && !timeScale && write(world, Json(valueText)).empty()) return {};
@@ -124,8 +134,8 @@ std::string toJsonText(const Json& value, int indent) {
 
 Json parseValue(const std::string& text) {
     try {
-        return Json::parse(text);
-    } catch (const Json::parse_error&) {
+        return parseJson(text, "(set)", false);
+    } catch (const JsonSyntaxError&) {
         return text;
     }
 }

@@ -35,6 +35,7 @@ std::string formatValue(const Json& value);
 // JSON text of a value; bytes that are not UTF-8 (a text typed in another encoding) show as U+FFFD.
 std::string toJsonText(const Json& value, int indent = -1);
 // Parses a value from the command line or a script: JSON if it is JSON, else a plain string.
+// JSON that cannot be held (nested too deep, a number beyond a double) throws DataError.
 Json parseValue(const std::string& text);
 // Every behaviour's reflected fields by object path, and the preference store's entries.
 Json dumpWorld(const World& world);

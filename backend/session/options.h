@@ -19,6 +19,7 @@ struct RunOptions {
     std::string input;                // input script
     std::vector<std::string> watches; // OBJECTPATH/Component.field or time.scale
     std::vector<std::string> sets;    // PATH=VALUE, applied before the first frame
+    std::vector<std::string> removes; // OBJECTPATH or OBJECTPATH/Component, gone after the first frame
     bool dump = false;
     std::string assets;               // "" = the game's own assets folder
     bool autoplay = false;            // the player bot plays (backend/session/autoplay.h)

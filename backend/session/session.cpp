@@ -65,12 +65,29 @@ GameSession::GameSession(const RunOptions& options) : options_(options) {
     for (auto& [path, value] : sets)
         if (auto error = path.writeText(*world_, value); !error.empty())
             throw StartError("bad --set " + path.text + "=" + value + ": " + error);
+    for (auto& path : options.removes) removeForTest(path);
     if (options.autoplay)
         autoplay_ = std::make_unique<Autoplay>(AutoplaySettings{options.autoplayMiss, options.autoplayDelay, options.seed,
                                                                 options.autoplayPoleMiss, options.autoplayBonus});
 }
 
 GameSession::~GameSession() = default;
+
+// --remove: an object path, or an object path and one of its components' class. Testers take
+// parts out of a level this way to see that the game contains what goes missing.
+void GameSession::removeForTest(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos) {
+        if (GameObject* o = world_->findPath(path.substr(0, slash)))
+            if (Component* c = o->getComponent(path.substr(slash + 1))) {
+                world_->remove(*c);
+                return;
+            }
+    }
+    GameObject* o = world_->findPath(path);
+    if (!o) throw StartError("bad --remove \"" + path + "\": no object or component there");
+    world_->remove(*o);
+}
 
 // --scene: a build index (digits only) or a scene file, which joins the build list.
 void GameSession::loadFirstScene(const std::string& assets) {

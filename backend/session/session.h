@@ -52,6 +52,7 @@ public:
     Json dump() const;
 
 private:
+    void removeForTest(const std::string& path);
     void loadFirstScene(const std::string& assets);
     void applyInput();
     void reportWatches();

@@ -12,6 +12,7 @@
 #include "engine/anim/controller.h"
 #include "engine/core/data_error.h"
 #include "engine/core/files.h"
+#include "engine/core/json_text.h"
 
 namespace glyph::anim {
 namespace {
@@ -54,9 +55,13 @@ struct Node {
     const json& object(std::initializer_list<const char*> keys) const {
         if (!value.is_object())
             fail("an object");
-        for (const auto& [key, _] : value.items())
+        for (const auto& item : value.items()) {
+            // A plain name rather than a structured binding: lambdas may not capture those
+            // before C++20 compilers all caught up (clang 14 refuses).
+            const std::string& key = item.key();
             if (std::none_of(keys.begin(), keys.end(), [&](const char* known) { return key == known; }))
                 child(key).fail("no key \"" + key + "\" here (known: " + joined(keys) + ")");
+        }
         return value;
     }
 
@@ -313,12 +318,7 @@ ControllerDef readController(const Node& root, const std::string& file) {
 } // namespace
 
 ControllerDef ControllerDef::parse(std::string_view text, const std::string& file) {
-    json root;
-    try {
-        root = json::parse(text, nullptr, true, true);
-    } catch (const json::parse_error& error) {
-        throw DataError(file, "", std::string("valid JSON (") + error.what() + ")");
-    }
+    const json root = parseJson(text, file);
     return readController(Node{root, "", file}, file);
 }
 

@@ -76,6 +76,7 @@ private:
     bool isTemplate_ = false;
     bool attached_ = false;
     bool keptAcrossLoads_ = false;
+    enum class Adoption : unsigned char { None, Asked, Found } adoption_ = Adoption::None;   // World::adopt's marks
     Transform transform_;
     std::vector<std::shared_ptr<Component>> components_;
 };

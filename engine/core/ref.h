@@ -26,6 +26,13 @@ public:
 
     // Keeps the field name this reference was declared as, for the diagnostic line.
     Ref(const Ref& other) : p_(other.p_), name_(other.name_) {}
+    // An empty reference that already knows its name: the static instances of singletons
+    // ("GameManager.Instance"), which no reflected field names.
+    static Ref named(const char* name) {
+        Ref r;
+        r.name_ = name;
+        return r;
+    }
     Ref& operator=(const Ref& other) {
         p_ = other.p_;
         if (!name_) name_ = other.name_;

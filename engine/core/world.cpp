@@ -84,13 +84,25 @@ void depthFirst(GameObject& root, std::vector<GameObject*>& out) {
 void World::adopt(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*> order;
     for (auto* r : roots) depthFirst(*r, order);
+    // The trees leave the detached list in one sweep (a search per object would make a big
+    // scene's load grow with the square of its size), then go live in depth-first order.
+    for (auto* o : order) o->adoption_ = GameObject::Adoption::Asked;
+    std::vector<std::shared_ptr<GameObject>> leaving;
+    std::erase_if(detached_, [&](std::shared_ptr<GameObject>& p) {
+        if (p->adoption_ != GameObject::Adoption::Asked) return false;
+        p->adoption_ = GameObject::Adoption::Found;
+        leaving.push_back(std::move(p));
+        return true;
+    });
+    objects_.reserve(objects_.size() + leaving.size());
     for (auto* o : order) {
-        auto it = std::find_if(detached_.begin(), detached_.end(), [o](auto& p) { return p.get() == o; });
-        if (it == detached_.end()) continue;
-        objects_.push_back(std::move(*it));
-        detached_.erase(it);
+        const bool found = o->adoption_ == GameObject::Adoption::Found;
+        o->adoption_ = GameObject::Adoption::None;
+        if (!found) continue;
+        objects_.push_back(o->shared_from_this());
         o->attached_ = true;
     }
+    leaving.clear();
     // Every object exists before any of them wakes.
     for (auto* o : order)
         if (o->attached_ && o->activeInHierarchy())

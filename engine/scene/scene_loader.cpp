@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 #include "engine/core/files.h"
 #include "engine/scene/json_file.h"
@@ -143,6 +144,8 @@ public:
     }
 
     void finish() {
+        for (auto* r : roots_) rootsByName_[r->name()].push_back(r);
+        rootsIndexed_ = true;
         for (auto& r : refs_) r.field->set(*r.component, r.value, r.cx);
         for (auto& p : places_) placeObject(*p.object, p.place, p.cx, *this);
         for (auto* k : keep_) world_.keepAcrossLoads(*k);
@@ -156,7 +159,13 @@ public:
         }
         const size_t slash = path.find('/');
         const std::string rootName = path.substr(0, slash);
-        for (auto* r : roots_) {
+        static const std::vector<GameObject*> kNone;
+        const std::vector<GameObject*>* candidates = &roots_;
+        if (rootsIndexed_) {
+            auto named = rootsByName_.find(rootName);
+            candidates = named == rootsByName_.end() ? &kNone : &named->second;
+        }
+        for (auto* r : *candidates) {
             if (r->name() != rootName) continue;
             if (slash == std::string::npos) return r->shared_from_this();
             if (GameObject* o = r->find(path.substr(slash + 1))) return o->shared_from_this();
@@ -184,6 +193,7 @@ public:
     const std::vector<GameObject*>& roots() const { return roots_; }
 
 private:
+
     struct PendingRef {
         std::shared_ptr<Component> component;
         const FieldInfo* field;
@@ -204,6 +214,10 @@ private:
     std::vector<PendingRef> refs_;
     std::vector<PendingPlace> places_;
     bool scopeRootsDone_ = true;
+    // The roots by name, in file order, made once every object exists and its name is final: a
+    // search through every root for each reference would grow with the square of the scene's size.
+    std::unordered_map<std::string, std::vector<GameObject*>> rootsByName_;
+    bool rootsIndexed_ = false;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -223,6 +224,61 @@ std::string moveAside(const std::string& path) {
     }
 }
 
+// Every line the store logs is one line: SQLite's own reasons (an integrity report) may hold
+// line breaks, and a second half without the log's clock prefix would read as another event.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+// A file that is there, holds something, and does not start as an SQLite database does is no store
+// (SQLite would take a file shorter than its header for an empty database and overwrite it).
+bool holdsSomethingElse(const std::string& path) {
+    static const char kMagic[] = "SQLite format 3";   // the terminating zero is part of the header
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char head[sizeof kMagic] = {};
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return n > 0 && (n < sizeof head || std::memcmp(head, kMagic, sizeof head) != 0);
+}
+
+// The store as it stands, opened without touching anything next to it: no journal or shared-memory
+// side file is made, so this works in a read-only folder and on a full disk. Its rows go into a
+// store in memory, which the game then plays on. Null when even that fails.
+sqlite3* readOnlyCopy(const std::string& path, std::string& reason) {
+    sqlite3* disk = nullptr;
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    uri += "?immutable=1";
+    int rc = sqlite3_open_v2(uri.c_str(), &disk, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    sqlite3* memory = nullptr;
+    if (rc == SQLITE_OK && checkSchema(disk).kind == Health::Good &&
+        sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_backup* copy = sqlite3_backup_init(memory, "main", disk, "main");
+        rc = copy ? sqlite3_backup_step(copy, -1) : sqlite3_errcode(memory);
+        sqlite3_backup_finish(copy);
+        if (rc == SQLITE_DONE) {
+            sqlite3_close_v2(disk);
+            sqlite3_extended_result_codes(memory, 1);
+            return memory;
+        }
+    }
+    reason = disk ? sqlite3_errmsg(disk) : sqlite3_errstr(rc);
+    sqlite3_close_v2(memory);
+    sqlite3_close_v2(disk);
+    return nullptr;
+}
+
 std::string homeFolder() {
     const char* home = std::getenv("HOME");
     if (home && *home) return home;
@@ -233,11 +289,23 @@ std::string homeFolder() {
 } // namespace
 
 std::unique_ptr<PrefsStore> PrefsStore::open(const std::string& path, LogFn log) {
-    if (!log) log = [](const std::string&) {};
+    if (log) log = [inner = std::move(log)](const std::string& line) { inner(oneLine(line)); };
+    else log = [](const std::string&) {};
     if (path != kInMemory) createParentFolders(path);
     sqlite3* db = connect(path);
     if (path != kInMemory) {
-        Health health = inspect(db);
+        Health health = holdsSomethingElse(path) ? Health{Health::Unreadable, "not an SQLite database"} : inspect(db);
+        if (health.kind == Health::Failed) {
+            // The file reads, but not as SQLite reads a store it may write: a read-only folder or a
+            // full disk refuses the side files. What is stored is still the player's progress.
+            std::string why;
+            if (sqlite3* copy = readOnlyCopy(path, why)) {
+                sqlite3_close_v2(db);
+                log("prefs: " + path + " cannot be written (" + health.reason +
+                    "); playing on with the progress stored there, but nothing will be saved");
+                return std::unique_ptr<PrefsStore>(new PrefsStore(path, copy, std::move(log)));
+            }
+        }
         if (health.kind == Health::Unreadable) {
             // Closing would otherwise fold the write-ahead log into the file we mean to keep as it is.
             sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -280,7 +348,20 @@ std::optional<PrefsStore::Entry> PrefsStore::lookup(const std::string& key) cons
 
 int PrefsStore::getInt(const std::string& key, int defaultValue) const {
     std::optional<Entry> entry = lookup(key);
-    return entry && entry->isInt ? entry->intValue : defaultValue;
+    const int value = entry && entry->isInt ? entry->intValue : defaultValue;
+    seen_[key] = value;
+    return value;
+}
+
+int PrefsStore::mergeInt(const std::string& key, int value, int defaultValue) {
+    auto seen = seen_.find(key);
+    if (seen == seen_.end()) {
+        setInt(key, value);
+        return value;
+    }
+    const long long change = static_cast<long long>(value) - seen->second;
+    const int delta = static_cast<int>(std::clamp<long long>(change, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return addInt(key, delta, defaultValue);
 }
 
 std::string PrefsStore::getString(const std::string& key, const std::string& defaultValue) const {
@@ -296,6 +377,32 @@ void PrefsStore::setInt(const std::string& key, int value) {
     upsert.bind(2, std::string(kIntType));
     upsert.bind(3, value);
     if (upsert.step() != SQLITE_DONE) logFailure("save '" + key + "'");
+    seen_[key] = value;
+}
+
+int PrefsStore::addInt(const std::string& key, int delta, int defaultValue) {
+    // One statement, so that two copies of the game adding at once both count. A key holding a text
+    // counts as holding the default; the sum saturates instead of wrapping.
+    Statement add(db_,
+                  "INSERT INTO prefs (key, type, value) VALUES (?1, 'int', max(-2147483648, min(2147483647, ?2 + ?3))) "
+                  "ON CONFLICT (key) DO UPDATE SET value = max(-2147483648, min(2147483647, "
+                  "(CASE WHEN type = 'int' AND typeof(value) = 'integer' THEN value ELSE ?2 END) + ?3)), type = 'int' "
+                  "RETURNING value");
+    add.bind(1, key);
+    add.bind(2, defaultValue);
+    add.bind(3, delta);
+    if (add.step() != SQLITE_ROW) {
+        logFailure("save '" + key + "'");
+        const long long sum = static_cast<long long>(getInt(key, defaultValue)) + delta;
+        const int value = static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        seen_[key] = value;   // what this copy now holds, though the store did not take it
+        return value;
+    }
+    const int value = static_cast<int>(sqlite3_column_int64(add.row(), 0));
+    while (add.step() == SQLITE_ROW) {
+    }
+    seen_[key] = value;
+    return value;
 }
 
 void PrefsStore::setString(const std::string& key, const std::string& value) {

@@ -1,9 +1,11 @@
 #pragma once
 // The player's progress between runs (name, coins, chosen and owned characters, level): a small
 // key/value store on disk. A write that returned survives a crash of the game right after; a file
-// that cannot be read is moved aside and replaced by a fresh store; a failed write is logged and the
-// game goes on. Two copies of the game may share one store.
+// that cannot be read is moved aside and replaced by a fresh store; a store that can be read but not
+// written (a read-only folder, a full disk) is played on from a copy in memory, said once in the log;
+// a failed write is logged and the game goes on. Two copies of the game may share one store.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +34,14 @@ public:
     // A key holding the other type reads as the default; writing the other type replaces it.
     int getInt(const std::string& key, int defaultValue) const;
     void setInt(const std::string& key, int value);
+    // Adds delta to the int stored at key (the default when there is none) in one step and returns
+    // the new value: two copies of the game adding to one store both count.
+    int addInt(const std::string& key, int delta, int defaultValue);
+    // Stores value as this copy's new int at key, keeping what other copies of the game changed
+    // there since this copy last read or wrote it: the change this copy made (value minus what it
+    // last saw) is added to what is stored now. A balance two copies each add to stays right. A
+    // key this copy never saw is simply set. Returns what is stored now.
+    int mergeInt(const std::string& key, int value, int defaultValue);
     std::string getString(const std::string& key, const std::string& defaultValue) const;
     void setString(const std::string& key, const std::string& value);
     bool hasKey(const std::string& key) const;
@@ -55,6 +65,7 @@ private:
     std::string path_;
     sqlite3* db_;
     LogFn log_;
+    mutable std::map<std::string, int> seen_;   // the int this copy last read or wrote, per key
 };
 
 } // namespace glyph

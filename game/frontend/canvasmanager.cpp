@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/assets.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/services/device.h"
@@ -15,7 +16,7 @@
 
 namespace glyph::game {
 
-Ref<canvasmanager> canvasmanager::Instance;
+Ref<canvasmanager> canvasmanager::Instance = Ref<canvasmanager>::named("canvasmanager.Instance");
 bool canvasmanager::sound = false;
 bool canvasmanager::sfx = false;
 bool canvasmanager::vibrate = false;
@@ -47,7 +48,13 @@ std::string privacyPolicyAddress(const AssetsDir& assets) {
         log("pp: no settings.json in " + assets.path + " (" + e.what() + ")");
         return {};
     }
-    const Json settings = Json::parse(text, nullptr, false, true);
+    Json settings;
+    try {
+        settings = parseJson(text, assets.file("settings.json"));
+    } catch (const DataError& e) {
+        log(std::string("pp: ") + e.what());
+        return {};
+    }
     if (!settings.is_object() || !settings.contains("privacyPolicyUrl") || !settings["privacyPolicyUrl"].is_string()) {
         log("pp: settings.json has no privacyPolicyUrl text");
         return {};

@@ -53,7 +53,9 @@ inline void renumberForTutorial(PrefsStore& s, int tutorialIndex) {
 }
 
 inline int coins(const PrefsStore& s) { return s.getInt(kCoinsKey, kCoinsDefault); }
-inline void setCoins(PrefsStore& s, int balance) { s.setInt(kCoinsKey, balance); }
+// Another copy of the game may share the store: what it won or spent since this copy read the
+// balance is kept, so a coin won in either copy is never lost.
+inline void setCoins(PrefsStore& s, int balance) { s.mergeInt(kCoinsKey, balance, kCoinsDefault); }
 
 inline std::string playerName(const PrefsStore& s) { return s.getString(kNameKey, kNameDefault); }
 inline void setPlayerName(PrefsStore& s, const std::string& name) { s.setString(kNameKey, name); }

@@ -5,7 +5,7 @@
 
 namespace glyph::game {
 
-Ref<audiomanager> audiomanager::Instance;
+Ref<audiomanager> audiomanager::Instance = Ref<audiomanager>::named("audiomanager.Instance");
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 namespace glyph::game {
 
-Ref<direction> direction::instance;
+Ref<direction> direction::instance = Ref<direction>::named("direction.instance");
 
 void direction::awake() {
     if (!instance) instance = refTo(this);

@@ -32,7 +32,7 @@ bool glideCamera(GameObject& camera, const GameObject& viewpoint, const GameObje
 }
 }  // namespace
 
-Ref<GameManager> GameManager::Instance;
+Ref<GameManager> GameManager::Instance = Ref<GameManager>::named("GameManager.Instance");
 
 void GameManager::awake() {
     if (!Instance) Instance = refTo(this);

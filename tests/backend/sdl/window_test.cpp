@@ -198,6 +198,23 @@ TEST_F(ProgramTest, SavesScreenshotsOfTheWindowAtTheirTimes) {
     }
 }
 
+// Fullscreen where no window manager runs: nobody gives the window the screen's size, and the
+// picture must fill the window it really has (not a corner of a screen-sized frame).
+TEST_F(ProgramTest, FullscreenWithoutAWindowManagerIsDrawnWhole) {
+    const std::string shot = shotPath("program_fullscreen");
+    std::filesystem::remove(shot);
+    const std::string scene = GLYPH_SOURCE_DIR "/tests/backend/sdl/fixtures/program_scene.json";
+    ASSERT_EQ(run("--fullscreen --scene " + scene + " --prefs :memory: --screenshot " + shot + " --at 0.3"), 0);
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &channels, 3);
+    ASSERT_NE(pixels, nullptr) << shot;
+    for (auto [x, y] : {std::pair{1, 1}, std::pair{w - 2, 1}, std::pair{1, h - 2}, std::pair{w - 2, h - 2}}) {
+        const unsigned char* p = pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3;
+        EXPECT_GT(p[0] + p[1] + p[2], 30) << "the corner at " << x << ", " << y << " of " << w << "x" << h << " is black";
+    }
+    stbi_image_free(pixels);
+}
+
 TEST_F(ProgramTest, KnowsWhenAWindowCanBeOpened) {
     EXPECT_EQ(run("--has-window"), 0);
     EXPECT_EQ(run("--screenshot a.png"), 2) << "a screenshot needs its time";

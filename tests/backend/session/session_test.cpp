@@ -167,7 +167,8 @@ TEST(Session, DumpHoldsEveryBehavioursFieldsAndThePreferences) {
 TEST(Session, SetsTakeTextFieldsAsWrittenAndNameWhatDoesNotFit) {
     RunOptions o = fixtureOptions();
     o.sets = {"aj (1)/Probe.label=123"};
-    o.input = writeScript("0 set aj (1)/Probe.failIn true\n\n0 set aj (1)/Probe.updates \"many\"\n0 set time.scale 1e40\n");
+    o.input = writeScript("0 set aj (1)/Probe.failIn true\n\n0 set aj (1)/Probe.updates \"many\"\n0 set time.scale 1e40\n"
+                          "0 set aj (1)/Probe.updates 1e999\n");
     Log::Capture log;
     GameSession session(o);
     session.frame(1.0 / 60);
@@ -177,6 +178,8 @@ TEST(Session, SetsTakeTextFieldsAsWrittenAndNameWhatDoesNotFit) {
     EXPECT_EQ(probe.failIn, "true");
     EXPECT_TRUE(log.contains("set aj (1)/Probe.updates \"many\" (input line 3): expected a whole number")) << log.text();
     EXPECT_TRUE(log.contains("set time.scale 1e40 (input line 4): expected a number")) << log.text();
+    EXPECT_TRUE(log.contains("set aj (1)/Probe.updates 1e999 (input line 5): expected a number a double can hold (1e999 is too large)"))
+        << log.text();
     EXPECT_EQ(session.world().timeScale(), 1);
 }
 
@@ -254,7 +257,9 @@ TEST(Program, BadOptionsAndRefusedScenesExitTwoWithOneLine) {
         // --seconds or --frames, not both; a run no machine could finish; an index no build list has.
         "--headless --seconds 1 --frames 2", "--headless --seconds 1e300 --prefs :memory:",
         "--headless --scene 99999999999999 --prefs :memory:", "--headless --scene '' --prefs :memory:",
-        "--headless --set time.scale=1e40 --prefs :memory:", "--headless --prefs :memory: --input " + badScript};
+        "--headless --set time.scale=1e40 --prefs :memory:", "--headless --prefs :memory: --input " + badScript,
+        // A number no double holds, for a field of a shipped level.
+        "--headless --prefs :memory: --scene " + std::string(GLYPH_SOURCE_DIR) + "/assets/scenes/level1.json --set aj/running.speed=1e999"};
     for (const std::string& args : runs) {
         const ProgramRun r = glyphrun(args);
         EXPECT_EQ(r.code, 2) << args;

@@ -88,8 +88,29 @@ TEST(ControllerLoad, BrokenJsonNamesTheFile) {
         FAIL() << "expected a DataError";
     } catch (const DataError& error) {
         EXPECT_EQ(error.file(), "broken.json");
-        EXPECT_EQ(error.path(), "");
+        EXPECT_EQ(error.path(), "line 1 column 15");
         EXPECT_NE(error.expected().find("valid JSON"), std::string::npos);
+    }
+}
+
+// A number no double holds, or lists nested past any sane depth, are data errors with their place,
+// like every other fault of the file (not a library error that leaves the runners unanimated).
+TEST(ControllerLoad, NumbersTooLargeAndNestingTooDeepNameTheirPlace) {
+    std::string deep;
+    for (int i = 0; i < 150000; ++i) deep += "[";
+    for (int i = 0; i < 150000; ++i) deep += "]";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({ "states": [ { "name": "run", "speed": 1e999 } ] })", "/states/0/speed"},
+        {R"({ "states": [ { "name": "run", "speed": )" + deep + "} ] }", "/states/0/speed/0/0"},
+    };
+    for (const auto& [text, path] : cases) {
+        try {
+            ControllerDef::parse(text, "runner.json");
+            FAIL() << "accepted " << path;
+        } catch (const DataError& error) {
+            EXPECT_EQ(error.file(), "runner.json");
+            EXPECT_EQ(error.path().rfind(path, 0), 0u) << error.path().substr(0, 60);
+        }
     }
 }
 

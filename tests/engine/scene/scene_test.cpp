@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"add_not_bool", R"({ "objects": [ { "name": "a", "components": [ { "type": "Probe", "add": 1 } ] } ] })",
                 "/objects/0/components/0/add", "true or false"},
         BadFile{"number_overflow", R"({ "objects": [ { "name": "a", "position": [1e400, 0, 0] } ] })",
-                "line 1 column 48", "valid JSON"},
+                "/objects/0/position/0", "1e400 is too large"},
         BadFile{"huge_layer", R"({ "objects": [ { "name": "a", "layer": 4294967301 } ] })", "/objects/0/layer", "0 to 31"},
         BadFile{"huge_int", R"({ "objects": [ { "name": "a", "components": [ { "type": "Probe", "updates": 4294967296 } ] } ] })",
                 "/objects/0/components/0/updates", "a whole number"},
@@ -168,6 +168,44 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({ "objects": [ { "name": "a", "components": [ { "type": "Probe", "target": { "template": "effects/none" } } ] } ] })",
                 "/objects/0/components/0/target", "the name of a template file"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A value nested a hundred thousand deep, in a reference field, a placement or a template file,
+// is refused as the file is read: copying it would exhaust the stack of the game and the checker.
+TEST(SceneFiles, ValuesNestedTooDeepAreRefusedWithFileAndPath) {
+    std::string deep;
+    for (int i = 0; i < 150000; ++i) deep += "[";
+    for (int i = 0; i < 150000; ++i) deep += "]";
+    struct Case {
+        const char* name;
+        std::string file;   // the file written, relative to the assets folder
+        std::string text;
+        std::string path;   // where the error must start
+    };
+    const Case cases[] = {
+        {"reference_field", "scenes/bad.json",
+         R"({ "objects": [ { "name": "a", "components": [ { "type": "Probe", "target": )" + deep + "} ] } ] }",
+         "/objects/0/components/0/target/0/0"},
+        {"place", "scenes/bad.json", R"({ "objects": [ { "name": "a", "place": { "track": )" + deep + "} } ] }",
+         "/objects/0/place/track/0/0"},
+        {"template_file", "templates/effects/burst.json", R"({ "name": "burst", "place": )" + deep + "}", "/place/0/0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Assets a;
+        a.write("scenes/bad.json", R"({ "objects": [ { "template": "effects/burst" } ] })");
+        a.write(c.file, c.text);
+        World world;
+        SceneLoader loader(a.dir());
+        try {
+            loader.buildFile(world, a.path("scenes/bad.json"));
+            FAIL() << "accepted a value nested 150000 deep";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.file(), a.path(c.file));
+            EXPECT_EQ(e.path().rfind(c.path, 0), 0u) << e.path().substr(0, 80);
+            EXPECT_NE(e.expected().find("levels of nested"), std::string::npos) << e.expected();
+        }
+    }
+}
 
 // A template that reaches itself again, however it does so, would be built forever.
 struct LoopingTemplate {
@@ -211,21 +249,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SceneFiles, ObjectsNestedTooDeeplyAreRefusedInsteadOfExhaustingTheStack) {
-    std::string text = R"({ "objects": [ )";
-    for (int i = 0; i < 5000; ++i) text += R"({ "name": "n", "children": [ )";
-    for (int i = 0; i < 5000; ++i) text += "] }";
-    text += "] }";
-    Assets a;
-    a.write("scenes/deep.json", text);
-    World world;
-    SceneLoader loader(a.dir());
-    try {
-        loader.buildFile(world, a.path("scenes/deep.json"));
-        FAIL() << "built 5000 levels of children";
-    } catch (const DataError& e) {
-        EXPECT_EQ(e.file(), a.path("scenes/deep.json"));
-        EXPECT_EQ(e.path().rfind("/objects/0/children/0/children/0/", 0), 0u) << e.path();
-        EXPECT_NE(e.expected().find("levels of children"), std::string::npos) << e.what();
+    // 5000 levels are refused as the file is read; 200 read as JSON but are more children than
+    // the loader builds.
+    for (auto [levels, expected] : {std::pair{5000, "levels of nested"}, std::pair{200, "levels of children"}}) {
+        SCOPED_TRACE(levels);
+        std::string text = R"({ "objects": [ )";
+        for (int i = 0; i < levels; ++i) text += R"({ "name": "n", "children": [ )";
+        for (int i = 0; i < levels; ++i) text += "] }";
+        text += "] }";
+        Assets a;
+        a.write("scenes/deep.json", text);
+        World world;
+        SceneLoader loader(a.dir());
+        try {
+            loader.buildFile(world, a.path("scenes/deep.json"));
+            FAIL() << "built " << levels << " levels of children";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.file(), a.path("scenes/deep.json"));
+            EXPECT_EQ(e.path().rfind("/objects/0/children/0/children/0/", 0), 0u) << e.path();
+            EXPECT_NE(e.expected().find(expected), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -459,6 +459,7 @@ TEST_P(UnreadableFileTest, IsMovedAsideWithOneLogLineAndAFreshStoreStarts) {
     auto store = openStore();
     EXPECT_TRUE(store->entries().empty());
     ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].find('\n'), std::string::npos) << "one line, all of it behind the log's clock: " << log[0];
     std::set<std::string> moved = movedAside();
     for (const auto& [name, content] : earlier) moved.erase(name);
     ASSERT_EQ(moved.size(), 1u) << log[0];
@@ -477,6 +478,109 @@ TEST_P(UnreadableFileTest, IsMovedAsideWithOneLogLineAndAFreshStoreStarts) {
 
 INSTANTIATE_TEST_SUITE_P(PrefsStore, UnreadableFileTest, ::testing::ValuesIn(kUnreadable),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// SQLite takes a file shorter than its header for an empty database and would write over it; a
+// file of a few bytes is damaged like any other and goes aside. An empty file is a new store.
+TEST_F(PrefsStoreTest, ShortFilesThatAreNoStoreAreMovedAsideToo) {
+    for (const std::string& bytes : {std::string("x"), std::string("SQLite format 3"), std::string(99, '\0')}) {
+        SCOPED_TRACE(bytes.size());
+        for (const std::string& old : movedAside()) fs::remove(old);
+        log.clear();
+        writeBytes(path, bytes);
+        auto store = openStore();
+        store->setInt("coins", 5);
+        ASSERT_EQ(log.size(), 1u);
+        ASSERT_EQ(movedAside().size(), 1u) << log[0];
+        EXPECT_TRUE(readBytes(*movedAside().begin()) == bytes) << "the moved file changed";
+    }
+    log.clear();
+    for (const std::string& old : movedAside()) fs::remove(old);
+    writeBytes(path, "");
+    openStore()->setInt("coins", 6);
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_TRUE(movedAside().empty());
+}
+
+// A folder where nothing new can be made, as a read-only folder or a full disk is to SQLite: the
+// store's own file opens, but not the side files its journal needs. (The tests may run as root,
+// for whom no folder is read-only, so the file system is played by a thin layer over SQLite's.)
+class NoNewFiles {
+public:
+    NoNewFiles() {
+        base_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *base_;
+        vfs_.zName = "glyph-no-new-files";
+        vfs_.pAppData = base_;
+        vfs_.xOpen = &openFile;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~NoNewFiles() {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(base_, 1);
+    }
+    NoNewFiles(const NoNewFiles&) = delete;
+    NoNewFiles& operator=(const NoNewFiles&) = delete;
+
+private:
+    static int openFile(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+        if (name && access(name, F_OK) != 0) return SQLITE_CANTOPEN;
+        const int rc = base->xOpen(base, name, file, flags, outFlags);
+        if (rc != SQLITE_OK || !file->pMethods) return rc;
+        // The shared-memory side file is made by the file's own methods: refuse it there.
+        static sqlite3_io_methods methods;
+        static const sqlite3_io_methods* original = nullptr;
+        if (!original) {
+            original = file->pMethods;
+            methods = *original;
+            methods.xShmMap = [](sqlite3_file*, int, int, int, void volatile**) { return SQLITE_CANTOPEN; };
+        }
+        if (file->pMethods == original) file->pMethods = &methods;
+        return rc;
+    }
+
+    sqlite3_vfs* base_;
+    sqlite3_vfs vfs_;
+};
+
+TEST_F(PrefsStoreTest, AStoreThatCannotBeWrittenIsReadAndPlayedOnSayingSoOnce) {
+    {
+        auto store = openStore();
+        storeAll(*store, kProgress);
+    }
+    const std::string before = readBytes(path);
+    {
+        NoNewFiles readOnlyFolder;
+        auto store = openStore();
+        expectHolds(*store, kProgress);
+        store->setInt("coins", 1300);   // the race goes on; the new balance lives for this run
+        EXPECT_EQ(store->getInt("coins", kNoInt), 1300);
+        ASSERT_EQ(log.size(), 1u) << log.back();
+        EXPECT_THAT(log[0], HasSubstr(path));
+        EXPECT_THAT(log[0], HasSubstr("nothing will be saved"));
+    }
+    EXPECT_TRUE(readBytes(path) == before) << "the store was changed";
+    EXPECT_TRUE(movedAside().empty());
+    log.clear();
+    expectHolds(*openStore(), kProgress);
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
+// Two copies of the game on one store: each adds what it won to what is stored now, so neither
+// copy's coins are lost whichever saves last.
+TEST_F(PrefsStoreTest, TwoCopiesAddingToOneBalanceBothCount) {
+    auto first = openStore();
+    auto second = openStore();
+    EXPECT_EQ(first->getInt("coins", 0), 0);
+    EXPECT_EQ(second->getInt("coins", 0), 0);
+    EXPECT_EQ(first->mergeInt("coins", 26, 0), 26);
+    EXPECT_EQ(second->mergeInt("coins", 26, 0), 52) << "the second copy's win counts on top of the first";
+    EXPECT_EQ(first->mergeInt("coins", 20, 0), 46) << "a spend of 6 in the first copy";
+    EXPECT_EQ(second->addInt("coins", INT_MAX, 0), INT_MAX) << "sums stop at the largest int";
+    second->setString("name", "Ada");
+    EXPECT_EQ(first->addInt("name", 3, 10), 13) << "a key holding a text counts as its default";
+    EXPECT_TRUE(log.empty()) << log.front();
+}
 
 TEST_F(PrefsStoreTest, WriteAheadLogOfAnUnreadableFileGoesAsideWithIt) {
     const std::string full = fullStore(dir.path());

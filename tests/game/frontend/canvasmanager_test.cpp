@@ -147,6 +147,23 @@ TEST_F(FrontEnd, NextLevelStoresProgressAndShowsAdvertsOnEvenLevels) {
     }
 }
 
+// Two copies of the game on one store, each winning a race: both rewards are kept, whichever
+// copy saves last.
+TEST_F(FrontEnd, ARaceWonInAnotherCopyMeanwhileKeepsItsCoins) {
+    PrefsStore::open(store_.path())->setInt("coins", 40);
+    open("1", store_.path());
+    ASSERT_EQ(ui().coins, 40);
+    {
+        auto otherCopy = PrefsStore::open(store_.path());
+        otherCopy->setInt("coins", otherCopy->getInt("coins", 0) + 26);   // it won while this race ran
+    }
+    call("AddPoleCoins");
+    call("NextLevel");
+    EXPECT_EQ(prefs().getInt("coins", -1), 40 + 26 + 10 + 26);
+    runFrames(*session_, 2);
+    EXPECT_EQ(ui().coins, 40 + 26 + 10 + 26) << "the next level shows what is stored";
+}
+
 // Retrying reloads the same level, stores nothing and drops the coins of the failed run.
 TEST_F(FrontEnd, RetryDropsUnsavedCoinsAndShowsAdvertsOnEvenLevels) {
     struct Case {

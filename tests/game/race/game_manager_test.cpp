@@ -2,6 +2,8 @@
 // the end glides with their panels.
 #include <glm/geometric.hpp>
 
+#include <fstream>
+
 #include "engine/audio/audio_source.h"
 #include "game/opponents/standings.h"
 #include "game/race/camera_follow.h"
@@ -262,6 +264,29 @@ TEST(EndPanels, NothingMovesBeforeTheRaceEnds) {
     race.frames(30);
     EXPECT_EQ(race.object("cam1").transform().position(), before);
     EXPECT_FALSE(race.log().contains("MoveCamera"));
+}
+
+// A level without a race manager: the runner's handlers that reach it fail, and the line names
+// the missing reference as a designer can look for it.
+TEST(RaceManagerMissing, TheLogNamesTheInstanceThatIsEmpty) {
+    std::ifstream in(kRaceScene);
+    Json scene = Json::parse(in, nullptr, true, true);
+    auto& objects = scene["objects"];
+    for (auto it = objects.begin(); it != objects.end(); ++it)
+        if ((*it)["name"] == "Manager") {
+            objects.erase(it);
+            break;
+        }
+    char name[] = "/tmp/glyph-no-manager-XXXXXX.json";
+    close(mkstemps(name, 5));
+    std::ofstream(name) << scene.dump();
+    {
+        Race race(std::nullopt, name);
+        race.frames(3);
+        EXPECT_TRUE(race.log().contains("GameManager.Instance is empty")) << race.log().text();
+        EXPECT_FALSE(race.log().contains("a reference is empty")) << race.log().text();
+    }
+    std::remove(name);
 }
 
 }  // namespace
