@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "backend/session/session.h"
 #include "engine/core/log.h"
@@ -18,7 +19,8 @@ constexpr double kFps = 60;
 glyph::RunOptions levelRun(int level) {
     glyph::RunOptions o;
     o.headless = true;
-    o.scene = std::to_string(level);
+    // Race N by its file: build indexes shift as scenes (a tutorial) are put before the races.
+    o.scene = std::string(GLYPH_SOURCE_DIR) + "/assets/scenes/level" + std::to_string(level) + ".json";
     o.prefs = ":memory:";
     o.fps = kFps;
     o.seed = 7;
