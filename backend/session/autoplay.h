@@ -103,6 +103,7 @@ private:
 
     // The bonus puzzle: the finger's drags across the screen (autoplay_skills.cpp).
     struct Puzzle {
+        Puzzle() {}  // written out for std::optional, as for Level above
         Ref<GameObject> spool;
         double seenAt = -1;
         enum class Step { Press, Hold, Drag, Lift } step = Step::Press;
