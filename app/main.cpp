@@ -13,6 +13,7 @@
 #include "backend/sdl/sdl_main.h"
 #include "backend/session/asset_finder.h"
 #include "backend/session/level_check.h"
+#include "backend/session/balance.h"
 #include "backend/sdl/game_window.h"
 #include "backend/session/autoplay.h"
 #include "backend/session/options.h"
@@ -113,6 +114,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> checkFiles;
     app.add_option("--check", checkFiles, "Check level scene files for what the race needs, then exit "
                                           "(0 clean, 1 faults found, 2 a file does not load)");
+    int balanceRuns = 0;
+    glyph::BalanceSettings balance;
+    app.add_option("--balance", balanceRuns, "Play every race N times with the bot at a few miss chances and print "
+                                             "the balance report, then exit")
+        ->check(wholeCheck("a whole number of runs from 1 to 10000", 10000));
+    app.add_option("--balance-csv", balance.csv, "--balance: also write the report as CSV to this file; "
+                                                 "--check: warn of shapes this report finds rarely accepted");
+    app.add_option("--balance-jobs", balance.jobs, "--balance: races played at once (default: one per core, at most 8)")
+        ->check(wholeCheck("a whole number of races from 1 to 64", 64));
     glyph::sdl::WindowRun window;
     std::vector<std::string> shotFiles;
     std::vector<double> shotTimes;
@@ -149,7 +159,11 @@ int main(int argc, char** argv) {
     });
     if (found != 0) return found;
     if (o.prefs.empty()) o.prefs = glyph::sdl::platform::preferencePath();
-    if (!checkFiles.empty()) return glyph::runLevelCheck(checkFiles, o.assets, std::cout, std::cerr);
+    if (!checkFiles.empty()) return glyph::runLevelCheck(checkFiles, o.assets, std::cout, std::cerr, balance.csv);
+    if (balanceRuns > 0) {
+        balance.runs = balanceRuns;
+        return glyph::runBalance(o, balance);
+    }
     if (demo) return glyph::runDemoRace(o);   // headless, the bot playing, until the first race ends
     if (!o.headless) return glyph::sdl::runWindow(o, window);
     return glyph::runHeadless(o);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "backend/session/build_list_check.h"
+#include "backend/session/level_warnings.h"
 #include "backend/session/special_obstacle_check.h"
 #include "engine/core/world.h"
 #include "engine/anim/animator_component.h"
@@ -236,8 +237,17 @@ std::vector<LevelFault> checkLevel(const std::string& sceneFile, const std::stri
 }
 
 int runLevelCheck(const std::vector<std::string>& files, const std::string& assetsDir, std::ostream& out,
-                  std::ostream& err) {
+                  std::ostream& err, const std::string& balanceCsv) {
     bool faults = false, unloadable = false;
+    std::vector<RareShape> rare;
+    if (!balanceCsv.empty()) {
+        try {
+            rare = rarelyAccepted(balanceCsv);
+        } catch (const std::exception& e) {
+            err << balanceCsv << ": " << e.what() << "\n";
+            return 2;
+        }
+    }
     for (const std::string& file : files) {
         if (isBuildList(file)) {
             const int code = checkBuildList(file, assetsDir, out, err);
@@ -250,6 +260,8 @@ int runLevelCheck(const std::vector<std::string>& files, const std::string& asse
                 out << file << ": " << f.object << ": " << f.problem << "\n";
                 faults = true;
             }
+            for (const LevelFault& w : warnLevel(file, assetsDir, rare))
+                out << file << ": " << w.object << ": warning: " << w.problem << "\n";
         } catch (const std::exception& e) {
             err << file << ": does not load: " << e.what() << "\n";
             unloadable = true;

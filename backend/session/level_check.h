@@ -19,10 +19,12 @@ struct LevelFault {
 // (or a template it uses) does not load.
 std::vector<LevelFault> checkLevel(const std::string& sceneFile, const std::string& assetsDir);
 
-// Checks every file and writes one line per fault to `out`: "FILE: OBJECT: problem". A file
-// that does not load gets one line on `err`. Returns 0 when every file is clean, 1 when faults
-// were found, 2 when a file did not load.
+// Checks every file and writes one line per fault to `out`: "FILE: OBJECT: problem", then one
+// per warning (backend/session/level_warnings.h): "FILE: OBJECT: warning: problem". A file
+// that does not load gets one line on `err`. Returns 0 when every file is clean (warnings do not
+// count), 1 when faults were found, 2 when a file did not load. `balanceCsv` is a balance
+// report (--balance-csv) whose rarely accepted shapes are warned of; "" for none.
 int runLevelCheck(const std::vector<std::string>& files, const std::string& assetsDir, std::ostream& out,
-                  std::ostream& err);
+                  std::ostream& err, const std::string& balanceCsv = "");
 
 } // namespace glyph

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 
 #include "engine/core/files.h"
@@ -12,7 +13,7 @@ namespace glyph {
 namespace {
 
 const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "keep", "position", "rotation", "scale",
-                                   "place", "components", "children", "template", "overrides", "comment"};
+                                   "place", "components", "children", "template", "overrides", "comment", "params"};
 
 // Far deeper than any level needs; a file nested deeper is a mistake, and building it would
 // exhaust the stack.
@@ -22,6 +23,18 @@ int depthOf(const GameObject* o) {
     int depth = 0;
     for (; o; o = o->parent()) ++depth;
     return depth;
+}
+
+// Template parameters: every string value "$NAME" of a template file becomes the value of its
+// parameter NAME (the "params" a template declares are their defaults).
+void substitute(Json& j, const Json& params) {
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        if (s.size() > 1 && s[0] == '$')
+            if (auto it = params.find(s.substr(1)); it != params.end()) j = *it;
+    } else if (j.is_array() || j.is_object()) {
+        for (auto& v : j) substitute(v, params);
+    }
 }
 
 bool knownObjectKey(const std::string& k) {
@@ -34,8 +47,9 @@ bool knownObjectKey(const std::string& k) {
 // the file exists, so an object may refer to one defined after it.
 class Builder : public RefResolver {
 public:
-    Builder(World& world, SceneLoader& loader, std::string file, GameObject* scope = nullptr)
-        : world_(world), loader_(loader), file_(std::move(file)), scope_(scope) {}
+    Builder(World& world, SceneLoader& loader, std::string file, GameObject* scope = nullptr,
+            Json params = Json::object())
+        : world_(world), loader_(loader), file_(std::move(file)), scope_(scope), params_(std::move(params)) {}
 
     GameObject& object(const Json& j, const FieldContext& cx, GameObject* parent) {
         if (!j.is_object()) cx.fail("an object description { \"name\": ... }");
@@ -46,9 +60,21 @@ public:
         if (j.contains("template")) {
             const Json& t = j["template"];
             if (!t.is_string()) cx.at("template").fail("a template name");
-            GameObject& tmpl = loadTemplate(t.get<std::string>(), cx.at("template"));
+            // The parameters of the file being built reach the templates inside it; the
+            // instance's own "params" add to them and win.
+            Json params = params_;
+            if (j.contains("params")) {
+                if (!j["params"].is_object()) cx.at("params").fail("{ \"NAME\": VALUE, ... }");
+                for (auto& [k, v] : j["params"].items()) params[k] = v;
+            }
+            GameObject& tmpl = loadTemplate(t.get<std::string>(), cx.at("template"), params);
+            if (j.contains("params"))
+                for (auto& [k, v] : j["params"].items())
+                    if (!loader_.declares(t.get<std::string>(), params, k))
+                        cx.at("params").at(k).fail("a parameter that the template or one inside it declares");
             o = &world_.copyDetached(tmpl, parent);
         } else {
+            if (j.contains("params")) cx.at("params").fail("parameters only on a template instance");
             if (!j.contains("name") || !j["name"].is_string()) cx.at("name").fail("the object's name (a text string)");
             o = &world_.createDetached(j["name"].get<std::string>(), parent);
         }
@@ -137,7 +163,7 @@ public:
             if (!target) cx.at(path).fail("the path of an object inside this instance");
             if (!change.is_object()) cx.at(path).fail("an object description");
             for (auto& [k, v] : change.items())
-                if (!knownObjectKey(k) || k == "children" || k == "template" || k == "overrides")
+                if (!knownObjectKey(k) || k == "children" || k == "template" || k == "overrides" || k == "params")
                     cx.at(path).at(k).fail("a key an override may change (name, tag, layer, active, position, rotation, scale, place, components)");
             apply(*target, change, cx.at(path));
         }
@@ -177,12 +203,12 @@ public:
         return loadTemplate(name, {file_, "", this}).shared_from_this();
     }
 
-    GameObject& loadTemplate(const std::string& name, const FieldContext& cx) {
+    GameObject& loadTemplate(const std::string& name, const FieldContext& cx, const Json& params = Json::object()) {
         if (name.empty() || name.find("..") != std::string::npos || name[0] == '/')
             cx.fail("a template name inside the templates folder");
         if (loader_.isBuilding(name)) cx.fail("a template that does not contain itself (\"" + name + "\" is being built)");
         try {
-            return loader_.loadTemplate(world_, name);
+            return loader_.loadTemplate(world_, name, params);
         } catch (const DataError& e) {
             if (e.file() != file_ && e.expected().rfind("a readable", 0) == 0)
                 cx.fail("the name of a template file (no " + e.file() + ")");
@@ -209,6 +235,7 @@ private:
     SceneLoader& loader_;
     std::string file_;
     GameObject* scope_;
+    Json params_;
     std::vector<GameObject*> roots_;
     std::vector<GameObject*> keep_;
     std::vector<PendingRef> refs_;
@@ -250,18 +277,48 @@ bool SceneLoader::isBuilding(const std::string& name) const {
     return std::find(building_.begin(), building_.end(), name) != building_.end();
 }
 
-GameObject& SceneLoader::loadTemplate(World& world, const std::string& name) {
-    if (GameObject* t = world.templateRoot(name)) return *t;
+std::string SceneLoader::templateKey(const std::string& name, const Json& params) {
+    return params.empty() ? name : name + "?" + params.dump();
+}
+
+bool SceneLoader::declares(const std::string& name, const Json& params, const std::string& param) const {
+    auto it = declared_.find(templateKey(name, params));
+    return it != declared_.end() && it->second.count(param) > 0;
+}
+
+GameObject& SceneLoader::loadTemplate(World& world, const std::string& name, const Json& params) {
+    const std::string key = templateKey(name, params);
+    if (GameObject* t = world.templateRoot(key)) {
+        if (!declaring_.empty()) declaring_.back().insert(declared_[key].begin(), declared_[key].end());
+        return *t;
+    }
     // The template counts as being built for as long as this call runs, however it ends.
     building_.push_back(name);
+    declaring_.emplace_back();
     struct Building {
         std::vector<std::string>& list;
-        ~Building() { list.pop_back(); }
-    } building{building_};
+        std::vector<std::set<std::string>>& declaring;
+        ~Building() {
+            list.pop_back();
+            declaring.pop_back();
+        }
+    } building{building_, declaring_};
     const std::string path = joinPath(assets_, "templates/" + name + ".json");
-    const Json doc = readJsonFile(path);
+    Json doc = readJsonFile(path);
     const FieldContext cx{path, "", nullptr};
     if (!doc.is_object()) cx.fail("a template: one object description");
+    // Its parameters: the declared defaults, then the values given.
+    Json values = Json::object();
+    if (doc.contains("params")) {
+        if (!doc["params"].is_object()) cx.at("params").fail("{ \"NAME\": DEFAULT, ... }");
+        for (auto& [k, v] : doc["params"].items()) {
+            values[k] = v;
+            declaring_.back().insert(k);
+        }
+        doc.erase("params");
+    }
+    for (auto& [k, v] : params.items()) values[k] = v;
+    substitute(doc, values);
     for (auto& [k, v] : doc.items())
         if (!knownObjectKey(k)) cx.at(k).fail("a known key (name, tag, layer, active, keep, position, rotation, scale, place, components, children, template, overrides)");
     // The root is built inside a scope so that its references are relative to it. A template
@@ -270,12 +327,12 @@ GameObject& SceneLoader::loadTemplate(World& world, const std::string& name) {
     if (doc.contains("template")) {
         if (!doc["template"].is_string()) cx.at("template").fail("a template name");
         Builder outer(world, *this, path);
-        root = &world.copyDetached(outer.loadTemplate(doc["template"].get<std::string>(), cx.at("template")));
+        root = &world.copyDetached(outer.loadTemplate(doc["template"].get<std::string>(), cx.at("template"), values));
     } else {
         if (!doc.contains("name") || !doc["name"].is_string()) cx.at("name").fail("the template root's name");
         root = &world.createDetached(doc["name"].get<std::string>());
     }
-    Builder b(world, *this, path, root);
+    Builder b(world, *this, path, root, values);
     b.apply(*root, doc, cx);
     if (doc.contains("children")) {
         const Json& ch = doc["children"];
@@ -284,7 +341,9 @@ GameObject& SceneLoader::loadTemplate(World& world, const std::string& name) {
     }
     if (doc.contains("overrides")) b.overrides(*root, doc["overrides"], cx.at("overrides"));
     b.finish();
-    world.addTemplate(name, *root);
+    world.addTemplate(key, *root);
+    declared_[key] = declaring_.back();
+    if (declaring_.size() > 1) declaring_[declaring_.size() - 2].insert(declaring_.back().begin(), declaring_.back().end());
     return *root;
 }
 

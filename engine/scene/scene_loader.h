@@ -14,9 +14,14 @@
 // add to or change the root's components by type, and
 //   "overrides": { "child/path": { "active": false, "components": [ { "type": "T", ... } ] } }
 // change objects inside the copy.
+// Template parameters: a template file may declare "params": { "shape": "V" } (the defaults) and
+// use "$shape" for any value; an instance passes "params": { "shape": "^" }. Parameters reach
+// the templates inside a template too, so a gate passes its shape to its boards.
 // References are object paths: from a root of the scene in a scene file, from the template's
 // root ("" is the root itself) in a template file; {"template": "name"} names a template; a
 // component reference is the path of the object that carries it.
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,13 +37,19 @@ public:
     // Builds a scene file's objects as detached trees. Throws DataError.
     std::vector<GameObject*> buildFile(World& world, const std::string& path, int* declaredIndex = nullptr);
     // The root of a template, loaded once per world. Throws DataError.
-    GameObject& loadTemplate(World& world, const std::string& name);
+    // `params` are the values given to its parameters (an object; empty for the defaults).
+    GameObject& loadTemplate(World& world, const std::string& name, const Json& params = Json::object());
+    // Whether the template, loaded with these parameter values, or one inside it declares `param`.
+    bool declares(const std::string& name, const Json& params, const std::string& param) const;
     // True while the template is being built: a file that reaches it again contains itself.
     bool isBuilding(const std::string& name) const;
 
 private:
+    static std::string templateKey(const std::string& name, const Json& params);
     std::string assets_;
     std::vector<std::string> building_;
+    std::vector<std::set<std::string>> declaring_;            // per template being built
+    std::map<std::string, std::set<std::string>> declared_;   // by template key
 };
 
 // The scene order by build index: assets/scenes/build.json, { "scenes": ["loader.json", ...] }.

@@ -102,6 +102,39 @@ TEST(SceneFiles, ATemplateMadeFromAnotherKeepsItsOwnReferencesAndKeys) {
     EXPECT_EQ(big->find("spark")->getComponent<Probe>()->target.get(), big) << "the base's own references follow the copy";
 }
 
+// A gate names its shape once: its parameter reaches the boards inside it, and every copy of
+// the gate template with other values is a copy of its own.
+TEST(SceneFiles, TemplateParametersReachTheTemplatesInsideAndDefaultWhenNotGiven) {
+    Assets a;
+    a.write("templates/effects/sign.json", R"({
+      "name": "sign", "tag": "$shape", "params": { "shape": "V" },
+      "components": [ { "type": "Probe", "label": "$shape" } ] })");
+    a.write("templates/effects/gate.json", R"({
+      "name": "gate",
+      "children": [ { "template": "effects/sign", "name": "left" }, { "template": "effects/sign", "name": "right" } ] })");
+    a.write("scenes/level.json", R"({ "objects": [
+      { "template": "effects/gate", "name": "first", "params": { "shape": "^" } },
+      { "template": "effects/gate", "name": "second" },
+      { "template": "effects/gate", "name": "third", "params": { "shape": "N" },
+        "overrides": { "right": { "tag": "M" } } },
+      { "template": "effects/sign", "name": "alone", "params": { "shape": "<" } } ] })");
+    World world;
+    SceneLoader loader(a.dir());
+    world.adopt(loader.buildFile(world, a.path("scenes/level.json")));
+    const struct {
+        const char* path;
+        const char* tag;
+    } expected[] = {{"first/left", "^"}, {"first/right", "^"}, {"second/left", "V"}, {"second/right", "V"},
+                    {"third/left", "N"}, {"third/right", "M"}, {"alone", "<"}};
+    for (auto& e : expected) {
+        GameObject* o = world.findPath(e.path);
+        ASSERT_NE(o, nullptr) << e.path;
+        EXPECT_EQ(o->tag, e.tag) << e.path;
+    }
+    EXPECT_EQ(world.findPath("first/left")->getComponent<Probe>()->label, "^") << "any value, not only keys";
+    EXPECT_EQ(world.findPath("third/right")->getComponent<Probe>()->label, "N") << "an override changes only its key";
+}
+
 struct BadFile {
     const char* name;
     const char* text;
@@ -164,6 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
           { "name": "Track", "components": [ { "type": "Track", "points": [[0,0,0], [0,0,100]] } ] },
           { "name": "a", "place": { "track": "Track", "at": 0.5, "face": 1 } } ] })",
                 "/objects/1/place/face", "true or false"},
+        BadFile{"undeclared_parameter", R"({ "objects": [ { "template": "effects/burst", "params": { "shape": "V" } } ] })",
+                "/objects/0/params/shape", "a parameter that the template or one inside it declares"},
+        BadFile{"parameters_without_template", R"({ "objects": [ { "name": "a", "params": { "shape": "V" } } ] })",
+                "/objects/0/params", "only on a template instance"},
         BadFile{"missing_template_in_field",
                 R"({ "objects": [ { "name": "a", "components": [ { "type": "Probe", "target": { "template": "effects/none" } } ] } ] })",
                 "/objects/0/components/0/target", "the name of a template file"}),
