@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     o.autoplayBonus = true;
     bool skipBonus = false;
     app.add_flag("--autoplay-skip-bonus", skipBonus, "The bot plays no bonus puzzle where a race's menu offers one");
+    app.add_flag("--autoplay-shop", o.autoplayShop, "The bot also buys the cheapest character it can afford on each menu, and wears it");
     bool demo = false, hasWindow = false;
     app.add_flag("--demo", demo, "A headless demo race from the loader (what scripts/play runs with no display)");
     app.add_flag("--has-window", hasWindow, "Exit 0 if this build can open a window here, else 1");

@@ -9,6 +9,9 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/scene/list_expansion.h"
+#include "engine/services/prefs_store.h"
+#include "game/frontend/saved_progress.h"
 
 #if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
@@ -59,15 +62,15 @@ void SdlWebPage::open(const std::string& address) {
 
 namespace {
 
+// The cast the shop sells, in shop order (assets/lists/cast.json); none when it cannot be read.
 std::vector<std::string> characterNames(const std::string& assetsDir) {
     // A phone's packaged assets cannot be listed: its panel then suggests levels only.
     std::vector<std::string> names;
-    for (const std::string& file : files().list(joinPath(assetsDir, "templates/characters"))) {
-        const std::size_t dot = file.rfind(".json");
-        if (dot == std::string::npos || dot + 5 != file.size()) continue;
-        std::string name = file.substr(0, dot);
-        if (name == "base") continue;   // what the characters are made from, not one of them
-        names.push_back(name);
+    try {
+        for (const Json& entry : readList(assetsDir, "cast"))
+            if (entry.contains("name") && entry["name"].is_string()) names.push_back(entry["name"].get<std::string>());
+    } catch (const DataError& e) {
+        Log::write(std::string("adverts: no cast to suggest: ") + e.what());
     }
     return names;
 }
@@ -97,20 +100,34 @@ void DesktopAdverts::choose() {
     const bool offerLevel = levels >= 2 && (characters_.empty() || shown_ % 2 == 1);
     // Built by appending: g++ 12 warns falsely about concatenating a literal and a string here.
     headline_.clear();
-    if (offerLevel) {
-        const int level = current >= 1 && current < levels ? current + 1 : 1 + (current % levels);
+    // The level about to open: a retry reloads the current one; Next asks for its level after the
+    // advert, so then it is the one after the current.
+    const int pending = world_.pendingSceneIndex();
+    const std::vector<std::string> notOwned = charactersNotOwned();
+    if (offerLevel || (notOwned.empty() && levels >= 2)) {
+        const int level = pending >= 1 ? pending : current >= 1 && current < levels ? current + 1 : 1 + (current % levels);
         badge_ = std::to_string(level);
         headline_.append("LEVEL ").append(badge_);
-        detail_.assign("A new track with new signs is waiting for you.");
-    } else if (!characters_.empty()) {
-        headline_.append(upper(characters_[static_cast<std::size_t>(shown_) % characters_.size()]));
+        detail_.assign(level == current ? "Have another go: this race can be won."
+                                        : "A new track with new signs is waiting for you.");
+    } else if (!notOwned.empty()) {
+        headline_.append(upper(notOwned[static_cast<std::size_t>(runnersShown_++) % notOwned.size()]));
         badge_ = headline_.substr(0, 1);
-        detail_.assign("A new runner for your team. Find it in the shop!");
+        detail_.assign("A new runner for your team. Find it in the SHOP on the menu!");
     } else {
         headline_.append("GLYPHRUN");
         badge_ = headline_.substr(0, 1);
         detail_.assign("Draw faster, run further.");
     }
+}
+
+// The shop's characters the player does not own yet (ownership keys are the names).
+std::vector<std::string> DesktopAdverts::charactersNotOwned() const {
+    const PrefsStore* prefs = world_.tryService<PrefsStore>();
+    std::vector<std::string> out;
+    for (const std::string& name : characters_)
+        if (!prefs || !game::progress::owned(*prefs, name)) out.push_back(name);
+    return out;
 }
 
 void DesktopAdverts::showInterstitial() {

@@ -42,8 +42,8 @@ class DesktopAdverts : public Adverts {
 public:
     static constexpr double kShownSeconds = 3.0;
 
-    // What the panel may suggest: the world's build list (levels 1 ... n) and the character
-    // templates under <assets>/templates/characters.
+    // What the panel may suggest: the world's build list (levels 1 ... n) and the characters of
+    // the shop (<assets>/lists/cast.json) the player does not own yet.
     DesktopAdverts(World& world, const std::string& assetsDir);
 
     void showInterstitial() override;
@@ -62,10 +62,12 @@ public:
 
 private:
     void choose();
+    std::vector<std::string> charactersNotOwned() const;
 
     World& world_;
     std::vector<std::string> characters_;
     bool open_ = false;
+    int runnersShown_ = 0;   // adverts that suggested a runner
     double openedAt_ = -1;   // -1: not yet seen by update()
     double now_ = 0;
     int shown_ = 0;

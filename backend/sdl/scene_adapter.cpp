@@ -6,6 +6,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "backend/sdl/character_pictures.h"
 #include "backend/sdl/pole_pictures.h"
 #include "backend/sdl/rope_drawing.h"
 #include "backend/sdl/sign_pictures.h"
@@ -285,6 +286,12 @@ void SceneAdapter::drawSignPicture(const std::string& name) {
     else addExtraPicture(pictures_, name);
 }
 
+void SceneAdapter::drawCharacterPicture(World& world, const std::string& name) {
+    const std::string prefix = kCharacterPicturePrefix;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 || pictures_.contains(name)) return;
+    if (const GameObject* model = world.templateRoot(name.substr(prefix.size()))) pictures_.add(name, characterPicture(*model));
+}
+
 CameraLayers SceneAdapter::cameraLayers(World& world) {
     std::vector<Camera*> cameras;
     for (Camera* camera : world.findObjectsOfType<Camera>())
@@ -324,7 +331,10 @@ void SceneAdapter::fillUi(World& world, RenderList& list, const UiFeedback& feed
     collectUi(world, {size.width, size.height}, feedback, list.ui.items);
     addScreenParticles(world, static_cast<float>(size.width) / 1080.0f, list.ui.items);
     for (const UiItem& item : list.ui.items)
-        if (const auto* panel = std::get_if<UiPanel>(&item)) drawSignPicture(panel->picture);
+        if (const auto* panel = std::get_if<UiPanel>(&item)) {
+            drawSignPicture(panel->picture);
+            drawCharacterPicture(world, panel->picture);
+        }
 }
 
 void SceneAdapter::fill(World& world, RenderList& list, const UiFeedback& feedback) {

@@ -63,6 +63,7 @@ private:
 
     void updateTracks(World& world);
     void drawSignPicture(const std::string& name);   // when it names a sign not drawn yet
+    void drawCharacterPicture(World& world, const std::string& name);   // "character/<model template>"
     void fillUi(World& world, RenderList& list, const UiFeedback& feedback);
 
     MeshLibrary& meshes_;

@@ -87,7 +87,7 @@ glm::vec2 unitStep(int code) {
 
 }  // namespace
 
-Autoplay::Autoplay(const AutoplaySettings& settings) : settings_(settings) {
+Autoplay::Autoplay(const AutoplaySettings& settings) : settings_(settings), shop_(settings.delay) {
     std::seed_seq seeds{settings.seed, kBotStream};
     random_.seed(seeds);
 }
@@ -156,6 +156,7 @@ void Autoplay::play(World& world, double realTime) {
         stroke_.clear();
         level_.reset();
         if (front) enterLevel(world);
+        shop_.reset();
     }
     if (!level_) {   // the loader, or a scene without a race: perhaps the bonus puzzle
         playPuzzle(world, realTime);
@@ -173,6 +174,9 @@ void Autoplay::play(World& world, double realTime) {
     recordFinish(world);
     if (stepStroke(world)) return;   // a drawing under way has the finger
     if (pressBonus(realTime)) return;
+    if (settings_.shop && !level_->playPressed && level_->front && reacted(level_->seenAt, realTime) &&
+        shop_.frame(world, *level_->front, realTime))
+        return;
     pressPlay(realTime);
     pressPanelButton(realTime);
     game::running* runner = playerRunner(world);

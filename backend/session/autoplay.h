@@ -22,6 +22,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "backend/session/autoplay_shop.h"
 #include "backend/session/options.h"
 #include "engine/core/ref.h"
 
@@ -42,6 +43,7 @@ struct AutoplaySettings {
     std::uint32_t seed = 1;
     double poleMiss = 0;      // chance that the drawing at a roadside pole board is a wrong shape
     bool bonus = false;       // plays the bonus puzzle once from each race whose menu offers it
+    bool shop = false;        // visits the shop on each menu before Play (backend/session/autoplay_shop.h)
 };
 
 // How a race ended for the player.
@@ -145,6 +147,7 @@ private:
     std::vector<RaceOutcome> races_;
     std::optional<Puzzle> puzzle_;
     std::vector<int> bonusFrom_;      // races whose bonus puzzle the bot has played
+    ShopVisit shop_;
 };
 
 // The demo race: the game from the loader, headless, with the bot playing, until the first race

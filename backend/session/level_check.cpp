@@ -8,6 +8,7 @@
 
 #include "backend/session/build_list_check.h"
 #include "backend/session/level_warnings.h"
+#include "backend/session/shop_check.h"
 #include "backend/session/special_obstacle_check.h"
 #include "engine/core/world.h"
 #include "engine/anim/animator_component.h"
@@ -67,6 +68,7 @@ public:
             if (isTriggerVolume(*o)) checkVolume(*o);
         checkSpecialObstacles(objects_, faults_);
         checkRoadsideAndRides(objects_, faults_);
+        checkShopAndTexts(objects_, faults_);
         return faults_;
     }
 

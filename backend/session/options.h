@@ -27,6 +27,7 @@ struct RunOptions {
     double autoplayDelay = 0.4;       // the bot's reaction time in real seconds
     double autoplayPoleMiss = 0;      // the bot's chance of a wrong drawing at a roadside pole board
     bool autoplayBonus = false;       // the bot plays the bonus puzzle where a race's menu offers it
+    bool autoplayShop = false;        // the bot buys the cheapest character it can afford, and wears it
 };
 
 } // namespace glyph

@@ -68,7 +68,8 @@ GameSession::GameSession(const RunOptions& options) : options_(options) {
     for (auto& path : options.removes) removeForTest(path);
     if (options.autoplay)
         autoplay_ = std::make_unique<Autoplay>(AutoplaySettings{options.autoplayMiss, options.autoplayDelay, options.seed,
-                                                                options.autoplayPoleMiss, options.autoplayBonus});
+                                                                options.autoplayPoleMiss, options.autoplayBonus,
+                                                                options.autoplayShop});
 }
 
 GameSession::~GameSession() = default;

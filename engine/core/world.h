@@ -110,6 +110,8 @@ public:
     SceneSource* sceneSource() const { return scenes_.get(); }
     int sceneCount() const { return scenes_ ? scenes_->sceneCount() : 0; }
     int sceneIndex() const { return sceneIndex_; }
+    // The scene a loadScene asked for this frame (it opens after the frame); -1 when none.
+    int pendingSceneIndex() const { return pendingScene_; }
     // Takes effect after the current frame. A scene that fails to build is refused with a log
     // line and the current scene stays.
     void loadScene(int buildIndex);

@@ -7,6 +7,7 @@
 
 #include "engine/core/files.h"
 #include "engine/scene/json_file.h"
+#include "engine/scene/list_expansion.h"
 #include "engine/scene/placement.h"
 
 namespace glyph {
@@ -163,9 +164,15 @@ public:
             if (!target) cx.at(path).fail("the path of an object inside this instance");
             if (!change.is_object()) cx.at(path).fail("an object description");
             for (auto& [k, v] : change.items())
-                if (!knownObjectKey(k) || k == "children" || k == "template" || k == "overrides" || k == "params")
-                    cx.at(path).at(k).fail("a key an override may change (name, tag, layer, active, position, rotation, scale, place, components)");
+                if (!knownObjectKey(k) || k == "template" || k == "overrides" || k == "params")
+                    cx.at(path).at(k).fail("a key an override may change (name, tag, layer, active, position, rotation, scale, place, components, children)");
             apply(*target, change, cx.at(path));
+            // Children of an override are added after the object's own (an accessory on a part).
+            if (change.contains("children")) {
+                const Json& ch = change["children"];
+                if (!ch.is_array()) cx.at(path).at("children").fail("a list of objects");
+                for (size_t i = 0; i < ch.size(); ++i) object(ch[i], cx.at(path).at("children").at(i), target);
+            }
         }
     }
 
@@ -252,7 +259,8 @@ private:
 SceneLoader::SceneLoader(std::string assetsDir) : assets_(std::move(assetsDir)) {}
 
 std::vector<GameObject*> SceneLoader::buildFile(World& world, const std::string& path, int* declaredIndex) {
-    const Json doc = readJsonFile(path);
+    Json doc = readJsonFile(path);
+    expandLists(doc, assets_, path);
     const FieldContext cx{path, "", nullptr};
     if (!doc.is_object()) cx.fail("a scene: { \"objects\": [ ... ] }");
     for (auto& [k, v] : doc.items())
@@ -305,6 +313,7 @@ GameObject& SceneLoader::loadTemplate(World& world, const std::string& name, con
     } building{building_, declaring_};
     const std::string path = joinPath(assets_, "templates/" + name + ".json");
     Json doc = readJsonFile(path);
+    expandLists(doc, assets_, path);
     const FieldContext cx{path, "", nullptr};
     if (!doc.is_object()) cx.fail("a template: one object description");
     // Its parameters: the declared defaults, then the values given.

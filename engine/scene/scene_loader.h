@@ -13,10 +13,12 @@
 // coin.json, itself one OBJECT); its own keys override the template root's, its "components"
 // add to or change the root's components by type, and
 //   "overrides": { "child/path": { "active": false, "components": [ { "type": "T", ... } ] } }
-// change objects inside the copy.
+// change objects inside the copy; an override's "children" are added to that object.
 // Template parameters: a template file may declare "params": { "shape": "V" } (the defaults) and
 // use "$shape" for any value; an instance passes "params": { "shape": "^" }. Parameters reach
 // the templates inside a template too, so a gate passes its shape to its boards.
+// { "forEach": "LIST", "make": ... } inside any list stands for one item per entry of
+// assets/lists/LIST.json (engine/scene/list_expansion.h).
 // References are object paths: from a root of the scene in a scene file, from the template's
 // root ("" is the root itself) in a template file; {"template": "name"} names a template; a
 // component reference is the path of the object that carries it.

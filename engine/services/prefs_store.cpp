@@ -378,6 +378,7 @@ void PrefsStore::setInt(const std::string& key, int value) {
     upsert.bind(3, value);
     if (upsert.step() != SQLITE_DONE) logFailure("save '" + key + "'");
     seen_[key] = value;
+    if (onWrite_) onWrite_(key);
 }
 
 int PrefsStore::addInt(const std::string& key, int delta, int defaultValue) {
@@ -402,6 +403,7 @@ int PrefsStore::addInt(const std::string& key, int delta, int defaultValue) {
     while (add.step() == SQLITE_ROW) {
     }
     seen_[key] = value;
+    if (onWrite_) onWrite_(key);
     return value;
 }
 
@@ -411,6 +413,7 @@ void PrefsStore::setString(const std::string& key, const std::string& value) {
     upsert.bind(2, std::string(kStringType));
     upsert.bind(3, value);
     if (upsert.step() != SQLITE_DONE) logFailure("save '" + key + "'");
+    if (onWrite_) onWrite_(key);
 }
 
 void PrefsStore::deleteKey(const std::string& key) {

@@ -57,6 +57,9 @@ public:
 
     const std::string& path() const { return path_; }
 
+    // Told the key of every write, after it was made (tests and tools follow the order of writes).
+    void setWriteListener(std::function<void(const std::string& key)> listener) { onWrite_ = std::move(listener); }
+
 private:
     PrefsStore(std::string path, sqlite3* db, LogFn log);
     std::optional<Entry> lookup(const std::string& key) const;
@@ -66,6 +69,7 @@ private:
     sqlite3* db_;
     LogFn log_;
     mutable std::map<std::string, int> seen_;   // the int this copy last read or wrote, per key
+    std::function<void(const std::string&)> onWrite_;
 };
 
 } // namespace glyph

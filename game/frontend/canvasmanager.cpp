@@ -11,6 +11,7 @@
 #include "engine/services/device.h"
 #include "game/frontend/saved_progress.h"
 #include "game/frontend/settings.h"
+#include "game/frontend/shop.h"
 #include "game/props/ballmanager.h"
 #include "game/race/game_manager.h"
 
@@ -106,9 +107,13 @@ void canvasmanager::start() {
     levelNoText->text = "RACE " + std::to_string(levelNo);
     levelNoTextShadow->text = levelNoText->text;
     PrefsStore& prefs = world().service<PrefsStore>();
-    coins = progress::coins(prefs);
+    coins = progress::addToBalance(progress::coins(prefs), 0);
     show(coineffects, false);
     selectedCharNo = progress::chosenCharOrNone(prefs);
+    // A stored choice that is no character of this level (a damaged or hand-edited store) is no
+    // choice; the race manager has said so in the log.
+    const int characters = static_cast<int>(GameManager::Instance->charcterPrefabs.size());
+    if (selectedCharNo < 0 || selectedCharNo >= characters) selectedCharNo = progress::kNoCharacter;
     if (GameManager::Instance->boat) startRoutine(bgdisable());
 }
 
@@ -139,7 +144,7 @@ void canvasmanager::switchToMenuMusic() {
 void canvasmanager::NextLevel() {
     PrefsStore& prefs = world().service<PrefsStore>();
     progress::setLevelNo(prefs, levelNo);
-    coins += kWinReward;
+    coins = progress::addToBalance(coins, kWinReward);
     progress::setCoins(prefs, coins);
     showAdvertOnEvenLevel(world(), levelNo);
     levelNo += 1;
@@ -196,7 +201,46 @@ Routine canvasmanager::bgdisable() {
     show(bg, true);
 }
 
-void canvasmanager::AddPoleCoins() { coins += kPoleCoins; }
+void canvasmanager::AddPoleCoins() { coins = progress::addToBalance(coins, kPoleCoins); }
+
+// The first opening creates the shop manager, whose own start hides the runners; later openings
+// hide them here.
+void canvasmanager::shopButton() {
+    if (shopOpened) {
+        shopManager& shop = *shopManager::Instance;
+        show(shop.players, false);
+        show(shop.opp, false);
+        show(shop.opp1, false);
+    }
+    show(shopPanel, true);
+    show(Shopmanager, true);
+    show(menupanel, false);
+    brought = false;
+    if (broughtPanel) show(broughtPanel, false);   // a new visit starts without last visit's news
+    if (selectedButton) shopManager::Instance->characterName->text = selectedButton->characterBoardName;
+}
+
+// Leaving the shop after a purchase or a choice dresses the player's runner in it.
+void canvasmanager::shopExitButton() {
+    show(shopPanel, false);
+    show(Shopmanager, false);
+    shopManager& shop = *shopManager::Instance;
+    if (brought) shop.changeCharacterMethod(createChar->charNo);
+    show(shop.players, true);
+    show(shop.opp, true);
+    show(shop.opp1, true);
+    show(menupanel, true);
+    shopOpened = true;
+}
+
+void canvasmanager::BuyButton() {
+    // Before any item was tapped there is nothing to buy.
+    if (!selectedButton) {
+        log("BuyButton: no shop item is selected");
+        return;
+    }
+    selectedButton->buyButton();
+}
 
 void canvasmanager::pp() {
     const std::string address = privacyPolicyAddress(world().service<AssetsDir>());
@@ -232,6 +276,8 @@ void canvasmanager::reflect(Reflect<canvasmanager>& r) {
         .field("cointext", &canvasmanager::cointext)
         .field("shopcoinText", &canvasmanager::shopcoinText)
         .field("coins", &canvasmanager::coins)
+        .field("selectedButton", &canvasmanager::selectedButton)
+        .field("createChar", &canvasmanager::createChar)
         .field("Shopmanager", &canvasmanager::Shopmanager)
         .field("shopOpened", &canvasmanager::shopOpened)
         .field("brought", &canvasmanager::brought)
@@ -239,14 +285,16 @@ void canvasmanager::reflect(Reflect<canvasmanager>& r) {
         .field("broughtPanel", &canvasmanager::broughtPanel)
         .field("selectedCharNo", &canvasmanager::selectedCharNo)
         .field("bg", &canvasmanager::bg);
-    // `selectedButton` and `createChar` join this list together with the shop items they point
-    // at; the statics are not per-object fields.
+    // The statics are not per-object fields.
     r.method("PlayButton", &canvasmanager::PlayButton)
         .method("NextLevel", &canvasmanager::NextLevel)
         .method("retryScene", &canvasmanager::retryScene)
         .method("LoopMethod", &canvasmanager::LoopMethod)
         .method("changeNameMethod", &canvasmanager::changeNameMethod)
         .method("SetNameMethod", &canvasmanager::SetNameMethod)
+        .method("shopButton", &canvasmanager::shopButton)
+        .method("shopExitButton", &canvasmanager::shopExitButton)
+        .method("BuyButton", &canvasmanager::BuyButton)
         .method("pp", &canvasmanager::pp)
         .method("AddPoleCoins", &canvasmanager::AddPoleCoins)
         .method("levelFail", &canvasmanager::levelFail)

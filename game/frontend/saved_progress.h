@@ -6,6 +6,8 @@
 // they are fixed here once and every reader and writer goes through these accessors.
 //
 // The music, effects and vibration switches are deliberately not here: they reset at each launch.
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "engine/services/prefs_store.h"
@@ -53,6 +55,14 @@ inline void renumberForTutorial(PrefsStore& s, int tutorialIndex) {
 }
 
 inline int coins(const PrefsStore& s) { return s.getInt(kCoinsKey, kCoinsDefault); }
+
+// Every change of the coin balance goes through here: the result stays within 0 ... the largest
+// stored integer, so a win on a hand-edited store holding a huge balance does not wrap into a
+// debt, and one holding a negative balance counts from 0 instead of keeping the debt.
+inline int addToBalance(int balance, long long change) {
+    const long long sum = static_cast<long long>(std::max(balance, 0)) + change;
+    return static_cast<int>(std::clamp<long long>(sum, 0, INT_MAX));
+}
 // Another copy of the game may share the store: what it won or spent since this copy read the
 // balance is kept, so a coin won in either copy is never lost.
 inline void setCoins(PrefsStore& s, int balance) { s.mergeInt(kCoinsKey, balance, kCoinsDefault); }

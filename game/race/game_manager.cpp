@@ -37,6 +37,9 @@ Ref<GameManager> GameManager::Instance = Ref<GameManager>::named("GameManager.In
 void GameManager::awake() {
     if (!Instance) Instance = refTo(this);
     charNo = world().service<PrefsStore>().getInt("char", 0);
+    // Said once for every reader of the stored choice: each of them ignores such a value.
+    if (charNo < -1 || charNo >= static_cast<int>(charcterPrefabs.size()))
+        log("char " + std::to_string(charNo) + " names no character of this level; ignored");
     // No opponent wears the player's character. A stored choice that is no index of the list
     // (a damaged or hand-edited store) removes nothing rather than reading past the end.
     if (charNo >= 0 && charNo < static_cast<int>(aIPrefabs.size()))

@@ -3,6 +3,7 @@
 
 #include "backend/sdl/device_services.h"
 #include "engine/core/world.h"
+#include "engine/services/prefs_store.h"
 #include "window_fixture.h"
 
 namespace glyph::sdl {
@@ -35,15 +36,29 @@ TEST(DesktopAdverts, ShowsAtOnceAndClosesItselfAfterThreeSeconds) {
     EXPECT_EQ(adverts.shown(), 2);
 }
 
-TEST(DesktopAdverts, SuggestsTheRunnersInTurnWhenThereAreNoLevels) {
+TEST(DesktopAdverts, SuggestsTheShopsRunnersNotOwnedYetInTurnWhenThereAreNoLevels) {
     World world;   // no build list
+    std::shared_ptr<PrefsStore> store = PrefsStore::open(":memory:");
+    world.provide<PrefsStore>(store);
+    store->setInt("Wave", 1);   // owned: never suggested
     DesktopAdverts adverts(world, kAssets);
     std::vector<std::string> seen;
     for (int i = 0; i < 3; ++i) {
         adverts.showInterstitial();
         seen.push_back(adverts.headline());
+        EXPECT_NE(adverts.detail().find("SHOP"), std::string::npos) << "points at the shop";
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"BLAZE", "DASH", "LEAF"})) << "the character templates, base left out";
+    EXPECT_EQ(seen, (std::vector<std::string>{"BLAZE", "LEAF", "SUNNY"})) << "the cast in shop order";
+}
+
+TEST(DesktopAdverts, ARetriedLevelsAdvertNamesThatLevel) {
+    auto session = test::openFixture();
+    World& world = session->world();
+    DesktopAdverts adverts(world, kAssets);
+    adverts.showInterstitial();   // a runner first
+    world.loadScene(world.sceneIndex());
+    adverts.showInterstitial();
+    EXPECT_EQ(adverts.headline(), "LEVEL " + std::to_string(world.sceneIndex()));
 }
 
 TEST(DesktopAdverts, AlternatesBetweenARunnerAndAnotherLevel) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -387,3 +388,76 @@ TEST(LevelCheckCommand, TheBuildListIsCheckedEntryByEntry) {
 
 } // namespace
 } // namespace glyph::test
+
+namespace glyph::test {
+namespace {
+
+const std::string kShipped = std::string(GLYPH_SOURCE_DIR) + "/assets";
+
+// The shop rules on a shipped level, broken one way at a time through its front end's overrides.
+struct ShopBreakage {
+    const char* what;
+    std::function<void(Json& gameManager, Json& canvasOverrides)> breakIt;
+    const char* object;
+    const char* problem;
+};
+
+class BrokenShop : public ::testing::TestWithParam<ShopBreakage> {};
+
+TEST_P(BrokenShop, ReportsTheOneFaultOnItsObject) {
+    Json scene = readScene(kShipped + "/scenes/level1.json");
+    Json* gameManager = nullptr;
+    Json* canvas = nullptr;
+    for (Json& o : scene["objects"]) {
+        if (o.value("template", "") == "race/game_manager") gameManager = &o["components"][0];
+        if (o.value("template", "") == "ui/canvas") canvas = &o;
+    }
+    ASSERT_TRUE(gameManager && canvas);
+    GetParam().breakIt(*gameManager, (*canvas)["overrides"]);
+    const std::string file = writeScene(scene);
+    const auto faults = checkLevel(file, kShipped);
+    std::remove(file.c_str());
+    ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? "no fault" : faults[0].object + ": " + faults[0].problem);
+    EXPECT_EQ(faults[0].object, GetParam().object);
+    EXPECT_NE(faults[0].problem.find(GetParam().problem), std::string::npos) << faults[0].problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneAtATime, BrokenShop,
+    ::testing::Values(
+        ShopBreakage{"an opponent model more than the cast",
+                     [](Json& gm, Json&) {
+                         gm["aIPrefabs"] = Json::parse(R"([ { "forEach": "cast", "make": { "template": "$model" } },
+                                                            { "template": "characters/blaze" } ])");
+                     },
+                     "Canvas/shop stage", "13 GameManager.aIPrefabs"},
+        ShopBreakage{"a display model more than the items",
+                     [](Json&, Json& o) { o["shop stage/models"] = Json::parse(R"({ "children": [ { "name": "stray" } ] })"); },
+                     "Canvas/shop stage", "13 display models"},
+        ShopBreakage{"an item named like a fixed key", [](Json&, Json& o) { o["shop/list/Wave"] = {{"name", "coins"}}; },
+                     "Canvas/shop/list/coins", "a key the store keeps"},
+        ShopBreakage{"two items alike", [](Json&, Json& o) { o["shop/list/Leaf"] = {{"name", "Wave"}}; },
+                     "Canvas/shop/list/Wave", "like another"},
+        ShopBreakage{"a loop back that promises coins",
+                     [](Json&, Json& o) {
+                         o["win/Next"] = Json::parse(R"({ "components": [ { "type": "Button", "onClick": [
+                             { "target": "Canvas", "component": "canvasmanager", "method": "LoopMethod" } ] } ] })");
+                     },
+                     "Canvas/win/reward", "pays nothing"}),
+    [](const ::testing::TestParamInfo<ShopBreakage>& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+TEST(LevelCheck, EveryShippedSceneIsClean) {
+    for (const auto& entry : std::filesystem::directory_iterator(kShipped + "/scenes")) {
+        if (entry.path().extension() != ".json" || entry.path().filename() == "build.json") continue;
+        SCOPED_TRACE(entry.path().string());
+        for (const LevelFault& f : checkLevel(entry.path().string(), kShipped)) ADD_FAILURE() << f.object << ": " << f.problem;
+    }
+}
+
+}  // namespace
+}  // namespace glyph::test

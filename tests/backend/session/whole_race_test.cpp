@@ -14,15 +14,18 @@
 
 #include "backend/session/autoplay.h"
 #include "backend/session/session.h"
+#include "engine/anim/animator_component.h"
 #include "engine/core/log.h"
 #include "engine/input/pointer.h"
 #include "engine/render/components.h"
+#include "engine/scene/list_expansion.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/services/prefs_store.h"
 #include "engine/track/track_follower.h"
 #include "game/frontend/canvasmanager.h"
 #include "game/frontend/saved_progress.h"
 #include "game/gesture/strokes.h"
+#include "game/race/game_manager.h"
 #include "game/race/running.h"
 
 namespace glyph::test {
@@ -270,6 +273,49 @@ TEST(WholeRaceShipped, PlaysTheTutorialAndTheNextTwoInARow) {
         }
     }
     EXPECT_EQ(wonLevels, (std::vector<int>{1, 2, 3}));
+    expectNoHandlerFailed(watch.log());
+}
+
+// With the shop skill the bot spends its first winnings on the cheapest character: after three
+// won races the store owns it, written "char", its key, "coins" in that order, and the next
+// race's runner wears it from the start.
+TEST(WholeRaceShipped, TheBotBuysTheCheapestCharacterAndTheNextRaceWearsIt) {
+    const Json cast = readList(kShippedAssets, "cast");
+    ASSERT_FALSE(cast.empty());
+    size_t cheapest = 0;
+    for (size_t i = 0; i < cast.size(); ++i)
+        if (cast[i]["price"].get<int>() < cast[cheapest]["price"].get<int>()) cheapest = i;
+    const std::string key = cast[cheapest]["name"].get<std::string>();
+
+    RunOptions o = botOptions(kShippedAssets, ":memory:", 0, 7);
+    o.autoplayShop = true;
+    RaceWatch watch(o);
+    std::vector<std::string> writes;
+    watch.session().prefs().setWriteListener([&](const std::string& k) { writes.push_back(k); });
+    auto wins = [](const std::vector<PlayedRace>& races) {
+        return std::count_if(races.begin(), races.end(), [](auto& r) { return r.winPanel; });
+    };
+    // Three wins, then the race after them once its runner has dressed.
+    auto dressed = [&] {
+        GameObject* aj = watch.session().world().find("aj");
+        const auto* runner = aj ? aj->getComponent<game::running>() : nullptr;
+        return runner && runner->modelanim;
+    };
+    watch.play([&](const auto& races) { return wins(races) == 3 && !races.back().winPanel && dressed(); }, 900);
+    ASSERT_EQ(wins(watch.races), 3) << watch.log().substr(0, 4000);
+    PrefsStore& store = watch.session().prefs();
+    EXPECT_EQ(store.getInt(key, 0), 1) << "owned";
+    EXPECT_EQ(store.getInt("char", -1), static_cast<int>(cheapest));
+    const auto bought = std::find(writes.begin(), writes.end(), key);
+    ASSERT_NE(bought, writes.end()) << watch.log().substr(0, 4000);
+    ASSERT_TRUE(bought != writes.begin() && bought + 1 != writes.end());
+    EXPECT_EQ(*(bought - 1), "char");
+    EXPECT_EQ(*(bought + 1), "coins");
+    const auto* runner = watch.session().world().find("aj")->getComponent<game::running>();
+    ASSERT_NE(runner, nullptr);
+    EXPECT_EQ(runner->modelanim->gameObject().name(),
+              game::GameManager::Instance->charcterPrefabs.at(cheapest)->name());
+    EXPECT_NE(watch.log().find("autoplay: buy " + key), std::string::npos);
     expectNoHandlerFailed(watch.log());
 }
 

@@ -23,6 +23,8 @@ public:
         dir_ = mkdtemp(tmpl);
         fs::create_directories(dir_ + "/scenes");
         fs::create_directories(dir_ + "/templates/effects");
+        fs::create_directories(dir_ + "/lists");
+        std::ofstream(dir_ + "/lists/crew.json") << R"([ {"name": "Ada", "rank": 2}, {"name": "Bo", "rank": 7} ])";
     }
     ~Assets() { fs::remove_all(dir_); }
     void write(const std::string& rel, const std::string& text) const {
@@ -135,6 +137,39 @@ TEST(SceneFiles, TemplateParametersReachTheTemplatesInsideAndDefaultWhenNotGiven
     EXPECT_EQ(world.findPath("third/right")->getComponent<Probe>()->label, "N") << "an override changes only its key";
 }
 
+// One list in a data file makes several parallel lists: objects, children, a field's list, with
+// the entries' values put in; an override may add children to a part of a template instance.
+TEST(SceneFiles, ListsExpandIntoObjectsChildrenAndFieldListsInEntryOrder) {
+    Assets a;
+    a.write("templates/effects/burst.json", kTemplate);
+    a.write("scenes/level.json", R"({
+      "objects": [
+        { "name": "row", "children": [
+          { "name": "first" },
+          { "forEach": "crew", "make": { "name": "$name", "layer": "$rank", "tag": "${name} #${index}" } },
+          { "name": "last" } ] },
+        { "name": "holder", "components": [ { "type": "Probe", "label": "$index" } ] },
+        { "template": "effects/burst", "overrides": { "spark": { "children": [
+          { "forEach": "crew", "make": { "name": "hat of ${name}" } } ] } } }
+      ]
+    })");
+    World world;
+    SceneLoader loader(a.dir());
+    world.adopt(loader.buildFile(world, a.path("scenes/level.json")));
+    GameObject* row = world.find("row");
+    ASSERT_NE(row, nullptr);
+    std::vector<std::string> names;
+    for (GameObject* child : row->children()) names.push_back(child->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "Ada", "Bo", "last"}));
+    EXPECT_EQ(row->child(2)->layer, 7) << "a whole value keeps its type";
+    EXPECT_EQ(row->child(2)->tag, "Bo #1");
+    EXPECT_EQ(world.find("holder")->getComponent<Probe>()->label, "$index") << "outside a list nothing is replaced";
+    GameObject* spark = world.find("burst")->find("spark");
+    ASSERT_EQ(spark->childCount(), 2);
+    EXPECT_EQ(spark->child(1)->name(), "hat of Bo");
+    EXPECT_EQ(world.templateRoot("effects/burst")->child(0)->childCount(), 0) << "the template keeps its parts";
+}
+
 struct BadFile {
     const char* name;
     const char* text;
@@ -201,6 +236,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "/objects/0/params/shape", "a parameter that the template or one inside it declares"},
         BadFile{"parameters_without_template", R"({ "objects": [ { "name": "a", "params": { "shape": "V" } } ] })",
                 "/objects/0/params", "only on a template instance"},
+        BadFile{"unknown_list", R"({ "objects": [ { "forEach": "nobody", "make": { "name": "x" } } ] })",
+                "/objects/0/forEach", "the name of a list file"},
+        BadFile{"list_without_make", R"({ "objects": [ { "forEach": "crew" } ] })", "/objects/0/make", "what to make"},
+        BadFile{"list_with_other_key", R"({ "objects": [ { "forEach": "crew", "make": {}, "each": 1 } ] })",
+                "/objects/0/each", "\"forEach\", \"make\""},
+        BadFile{"list_key_entries_lack", R"({ "objects": [ { "forEach": "crew", "make": { "name": "${name} is $age", "tag": "$age" } } ] })",
+                "/objects/0/make", "entry 0 has no \"age\""},
         BadFile{"missing_template_in_field",
                 R"({ "objects": [ { "name": "a", "components": [ { "type": "Probe", "target": { "template": "effects/none" } } ] } ] })",
                 "/objects/0/components/0/target", "the name of a template file"}),

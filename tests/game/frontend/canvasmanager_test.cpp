@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <memory>
 
@@ -162,6 +163,33 @@ TEST_F(FrontEnd, ARaceWonInAnotherCopyMeanwhileKeepsItsCoins) {
     EXPECT_EQ(prefs().getInt("coins", -1), 40 + 26 + 10 + 26);
     runFrames(*session_, 2);
     EXPECT_EQ(ui().coins, 40 + 26 + 10 + 26) << "the next level shows what is stored";
+// A hand-edited store: whatever balance it holds, a win or a pole board never wraps it into a
+// debt or past the largest stored integer, and a debt is not carried on.
+TEST_F(FrontEnd, BalanceStaysWithinZeroAndTheLargestStoredInteger) {
+    struct Case {
+        const char* what;
+        int stored;
+        int shown;        // the balance as the level opens
+        int afterPole;    // after a pole board
+        int afterWin;     // stored by the win
+    };
+    const Case cases[] = {
+        {"the largest integer", INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+        {"just under it", INT_MAX - 20, INT_MAX - 20, INT_MAX - 10, INT_MAX},
+        {"a debt", -500, 0, 10, 36},
+        {"the smallest integer", INT_MIN, 0, 10, 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempStore store;
+        PrefsStore::open(store.path())->setInt("coins", c.stored);
+        open("1", store.path());
+        EXPECT_EQ(ui().coins, c.shown);
+        call("AddPoleCoins");
+        EXPECT_EQ(ui().coins, c.afterPole);
+        call("NextLevel");
+        EXPECT_EQ(prefs().getInt("coins", 0), c.afterWin);
+    }
 }
 
 // Retrying reloads the same level, stores nothing and drops the coins of the failed run.
