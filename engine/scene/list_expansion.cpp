@@ -119,7 +119,8 @@ void expand(Json& v, const std::string& assetsDir, const std::string& file, cons
         try {
             entries = readList(assetsDir, list);
         } catch (const DataError& e) {
-            if (e.expected() == "a readable file") icx.at("forEach").fail("the name of a list file (no " + e.file() + ")");
+            if (e.file() != file && e.expected().rfind("a readable", 0) == 0)
+                icx.at("forEach").fail("the name of a list file (no " + e.file() + ")");
             throw;
         }
         const std::string make = "make";
