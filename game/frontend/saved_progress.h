@@ -65,7 +65,11 @@ inline int addToBalance(int balance, long long change) {
 }
 // Another copy of the game may share the store: what it won or spent since this copy read the
 // balance is kept, so a coin won in either copy is never lost.
-inline void setCoins(PrefsStore& s, int balance) { s.mergeInt(kCoinsKey, balance, kCoinsDefault); }
+// A merge with what another copy did stays within 0 ... the largest stored integer as well.
+inline void setCoins(PrefsStore& s, int balance) {
+    const int stored = s.mergeInt(kCoinsKey, balance, kCoinsDefault);
+    if (stored < 0) s.setInt(kCoinsKey, addToBalance(stored, 0));
+}
 
 inline std::string playerName(const PrefsStore& s) { return s.getString(kNameKey, kNameDefault); }
 inline void setPlayerName(PrefsStore& s, const std::string& name) { s.setString(kNameKey, name); }

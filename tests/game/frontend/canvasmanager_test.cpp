@@ -163,6 +163,8 @@ TEST_F(FrontEnd, ARaceWonInAnotherCopyMeanwhileKeepsItsCoins) {
     EXPECT_EQ(prefs().getInt("coins", -1), 40 + 26 + 10 + 26);
     runFrames(*session_, 2);
     EXPECT_EQ(ui().coins, 40 + 26 + 10 + 26) << "the next level shows what is stored";
+}
+
 // A hand-edited store: whatever balance it holds, a win or a pole board never wraps it into a
 // debt or past the largest stored integer, and a debt is not carried on.
 TEST_F(FrontEnd, BalanceStaysWithinZeroAndTheLargestStoredInteger) {
