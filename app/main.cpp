@@ -17,6 +17,7 @@
 #include "backend/sdl/game_window.h"
 #include "backend/session/autoplay.h"
 #include "backend/session/options.h"
+#include "backend/session/reference.h"
 #include "backend/session/session.h"
 
 namespace {
@@ -89,7 +90,9 @@ int main(int argc, char** argv) {
         ->check(wholeCheck("a whole number from 0 to 4294967295", UINT32_MAX));
     app.add_option("--screen", screen, "Screen size WxH in pixels (default 1080x1920)");
     app.add_option("--prefs", o.prefs, "Preference store file, or :memory: to keep nothing");
-    app.add_option("--input", o.input, "Input script: scripted pointer, clicks, typing, field sets");
+    app.add_option("--input", o.input, "Input script: scripted pointer, clicks, typing, field sets; or a replay");
+    app.add_option("--record", o.record, "Write what the player does as a replay: an input script that "
+                                         "--headless --input repeats frame for frame");
     app.add_option("--watch", o.watches, "Log every change of OBJECTPATH/Component.field (or time.scale)");
     app.add_option("--set", o.sets, "Set PATH=VALUE before the first frame");
     app.add_option("--remove", o.removes,
@@ -109,7 +112,9 @@ int main(int argc, char** argv) {
     bool skipBonus = false;
     app.add_flag("--autoplay-skip-bonus", skipBonus, "The bot plays no bonus puzzle where a race's menu offers one");
     app.add_flag("--autoplay-shop", o.autoplayShop, "The bot also buys the cheapest character it can afford on each menu, and wears it");
-    bool demo = false, hasWindow = false;
+    bool demo = false, hasWindow = false, reference = false;
+    app.add_flag("--reference", reference, "Print the designer's reference of every component, made from the "
+                                           "behaviours' own declarations, then exit");
     app.add_flag("--demo", demo, "A headless demo race from the loader (what scripts/play runs with no display)");
     app.add_flag("--has-window", hasWindow, "Exit 0 if this build can open a window here, else 1");
     std::vector<std::string> checkFiles;
@@ -128,6 +133,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> shotFiles;
     std::vector<double> shotTimes;
     app.add_flag("--fullscreen", window.fullscreen, "Start the window full screen (F11 toggles it)");
+    app.add_flag("--debug-view", window.debugView,
+                 "Window: start with the debug view on (trigger volumes, tags, rays, runners; F2 toggles it)");
     app.add_option("--screenshot", shotFiles, "Window: save the frame as a PNG at the matching --at time (repeatable)");
     app.add_option("--at", shotTimes, "Window: real seconds from the start of each --screenshot")
         ->check(kAtLeastZero);
@@ -151,6 +158,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (hasWindow) return glyph::sdl::canOpenWindow() ? 0 : 1;
+    if (reference) {
+        glyph::writeReference(std::cout);
+        return 0;
+    }
     const int found = glyph::runProgram([&] {
         glyph::AssetPlaces places = glyph::processAssetPlaces(o.assets);
         if (const std::string folder = glyph::sdl::programFolder(); !folder.empty()) places.programFolder = folder;

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "backend/sdl/debug_view.h"
 #include "backend/sdl/device_services.h"
 #include "backend/sdl/renderer.h"
 #include "backend/sdl/scene_adapter.h"
@@ -59,6 +60,7 @@ public:
         std::sort(run_.screenshots.begin(), run_.screenshots.end(),
                   [](const auto& a, const auto& b) { return a.at < b.at; });
         SDL_StopTextInput();   // SDL starts with text input on; only a focused field wants it
+        debugView_.on = run.debugView;
     }
 
     void run() {
@@ -90,6 +92,10 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (window_.handleEvent(e)) continue;
+            if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F2) {
+                debugView_.toggle();
+                continue;
+            }
             events_.handle(e, {window_.size(), window_.drawableSize()});
         }
         if (events_.paused() != soundPaused_) {
@@ -110,6 +116,7 @@ private:
             else SDL_StopTextInput();
         }
         adapter_.fill(world_, list_, input_.feedback(session_.realTime()));
+        debugView_.add(world_, list_);
         services_.adverts->draw(list_.ui);
         renderer_.draw(list_, window_.drawableSize());
         takeScreenshots();
@@ -149,6 +156,7 @@ private:
     WindowInput input_;
     WindowEvents events_;
     RenderList list_;
+    DebugView debugView_;
     double frameInterval_;
     std::size_t nextShot_ = 0;
     long frames_ = 0;

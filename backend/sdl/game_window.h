@@ -23,6 +23,7 @@ namespace glyph::sdl {
 
 struct WindowRun {
     bool fullscreen = false;
+    bool debugView = false;   // start with the debug view on (F2 switches it)
     struct Screenshot {
         std::string file;
         double at = 0;   // real seconds from the start

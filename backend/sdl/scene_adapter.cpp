@@ -17,6 +17,7 @@
 #include "engine/render/components.h"
 #include "engine/track/track.h"
 #include "game/gesture/strokes.h"
+#include "game/layers.h"
 
 namespace glyph::sdl {
 
@@ -24,7 +25,7 @@ namespace {
 
 constexpr float kSecondMaterialGlow = 0.5f;
 
-constexpr int kGroundLayer = 9;
+constexpr int kGroundLayer = game::layers::kGround;
 constexpr float kShadowReach = 30.0f;     // no shadow for a caster higher than this above ground
 
 glm::vec4 rgba(const Color& c) { return c.vec(); }

@@ -15,6 +15,7 @@
 #include "game/frontend/canvasmanager.h"
 #include "game/gesture/direction.h"
 #include "game/gesture/strokes.h"
+#include "game/layers.h"
 #include "game/opponents/ai.h"
 #include "game/race/game_manager.h"
 #include "game/race/running.h"
@@ -23,7 +24,7 @@ namespace glyph {
 
 namespace {
 
-constexpr int kUnsolvedLayer = 0;
+constexpr int kUnsolvedLayer = game::layers::kSign;
 constexpr int kFramesPerCode = 4;            // a drawing takes four frames per direction code
 constexpr float kReferenceCodeSize = 60;     // pixels per code on the 1080-wide reference screen
 constexpr float kSmallestCodeSize = 16;      // keeps each frame's move well above the noise

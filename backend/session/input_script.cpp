@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/core/files.h"
+#include "engine/core/reflect.h"
 
 namespace glyph {
 namespace {
@@ -130,6 +131,48 @@ void parseSet(InputEvent& e, const std::string& line, const std::vector<Word>& w
     bad(n, error);
 }
 
+int wholeSide(const std::string& s, int line) {
+    const double v = number(s, line, "a size in pixels");
+    if (v < 1 || v > 16384 || v != std::floor(v)) bad(line, "a screen side is a whole number from 1 to 16384, not " + s);
+    return static_cast<int>(v);
+}
+
+// "pref KEY VALUE", the value JSON. Read from the raw line, as a text may hold '#' and escaped
+// quotes. Returns false when the line is no pref line.
+bool parsePref(ReplayHead& head, const std::string& raw, int n) {
+    std::istringstream in(raw);
+    std::string word, key;
+    if (!(in >> word) || word != "pref") return false;
+    if (!(in >> key)) bad(n, "expected pref KEY VALUE");
+    std::string rest;
+    std::getline(in, rest);
+    nlohmann::json value = nlohmann::json::parse(rest, nullptr, false);
+    if (!(value.is_number_integer() || value.is_string())) bad(n, "a preference is a whole number or a \"quoted\" text");
+    if (value.is_number_integer() && !detail::isInt(value)) bad(n, "a preference's number fits a whole number of 32 bits");
+    head.prefs.emplace_back(key, std::move(value));
+    return true;
+}
+
+// A line of a replay's head (no time in front). Returns false when the line is no head line.
+bool parseHead(ReplayHead& head, const std::string& line, const std::vector<Word>& w, int n) {
+    const std::string& key = w[0].text;
+    if (key == "seed") {
+        if (w.size() != 2) bad(n, "expected seed N");
+        const double v = number(w[1].text, n, "a seed");
+        if (v < 0 || v > 4294967295.0 || v != std::floor(v)) bad(n, "a seed is a whole number from 0 to 4294967295");
+        head.seed = static_cast<std::uint32_t>(v);
+    } else if (key == "scene") {
+        if (w.size() < 2) bad(n, "expected scene INDEX|FILE");
+        head.scene = w.size() == 2 ? w[1].text : restFrom(line, w, 1);
+    } else if (key == "screen") {
+        if (w.size() != 3) bad(n, "expected screen W H");
+        head.screen = std::pair{wholeSide(w[1].text, n), wholeSide(w[2].text, n)};
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 InputScript InputScript::parse(const std::string& text) {
@@ -139,9 +182,11 @@ InputScript InputScript::parse(const std::string& text) {
     int n = 0;
     while (std::getline(in, raw)) {
         ++n;
+        if (parsePref(script.head, raw, n)) continue;
         const std::string line = withoutComment(raw);
         const auto w = words(line, n);
         if (w.empty()) continue;
+        if (parseHead(script.head, line, w, n)) continue;
         if (w.size() < 2) bad(n, "expected TIME EVENT ...");
         InputEvent e{};
         e.line = n;
@@ -178,8 +223,19 @@ InputScript InputScript::parse(const std::string& text) {
             if (w.size() < 4) bad(n, "expected TIME set PATH VALUE");
             e.kind = InputEvent::Set;
             parseSet(e, line, w, n);
+        } else if (kind == "screen") {
+            need(4, "TIME screen W H");
+            e.kind = InputEvent::Screen;
+            e.x = wholeSide(w[2].text, n);
+            e.y = wholeSide(w[3].text, n);
+        } else if (kind == "frame") {
+            need(3, "TIME frame SECONDS");
+            const double length = number(w[2].text, n, "a frame length in seconds");
+            if (!(length > 0 && length <= 1)) bad(n, "a frame lasts more than 0 and at most 1 second, not " + w[2].text);
+            script.frames.push_back(length);
+            continue;
         } else {
-            bad(n, "unknown event \"" + kind + "\" (down, move, up, tap, draw, click, type, set)");
+            bad(n, "unknown event \"" + kind + "\" (down, move, up, tap, draw, click, type, set, screen, frame)");
         }
         script.events.push_back(std::move(e));
     }

@@ -1,6 +1,8 @@
 #include "backend/session/level_check.h"
 #include "backend/session/level_check_rules.h"
 
+#include "backend/session/declared_check.h"
+
 #include <array>
 #include <ostream>
 #include <set>
@@ -19,6 +21,7 @@
 #include "game/frontend/level_loader.h"
 #include "game/gesture/direction.h"
 #include "game/gesture/strokes.h"
+#include "game/layers.h"
 #include "game/opponents/ai.h"
 #include "game/opponents/standings.h"
 #include "game/race/game_manager.h"
@@ -28,23 +31,11 @@
 namespace glyph {
 namespace {
 
-// Every volume tag the runners' trigger-entry handlers react to, the player's and the
-// opponents' together. Sign boards carry a shape tag instead (game/gesture/strokes.h).
-constexpr std::array<std::string_view, 48> kObstacleTags{
-    "godown", "seastone", "left", "right", "leftai", "rightai", "roll", "climd", "highsjump", "highjump",
-    "flyjump", "forcejump", "jumpdown", "deadjump", "runjump", "stonejump", "framejump", "rotateup", "flip2",
-    "sliderbig", "sliderbigend", "rope", "jumprope", "dive", "downbar", "sprint", "kick", "punch", "glass",
-    "sty", "oru", "stable", "swinend", "bearhunt", "sharkstart", "sharkhang", "sharkswing", "sharkend",
-    "eagle", "eagleobs", "eagleEnd", "stonestart", "stoneend", "die", "fall", "ground", "ending", "coin"};
+// A volume tag some behaviour's trigger entry reacts to, as the behaviours declare them (the
+// runners' stunt tables). Sign boards carry a shape tag instead (game/gesture/strokes.h).
+bool isObstacleTag(const std::string& tag) { return someBehaviourReactsTo(tag); }
 
-bool isObstacleTag(std::string_view tag) {
-    for (std::string_view known : kObstacleTags)
-        if (known == tag) return true;
-    return false;
-}
-
-// Opponents take every volume on these layers for a sign board.
-bool onSignLayer(const GameObject& o) { return o.layer == 0 || o.layer == 13; }
+bool onSignLayer(const GameObject& o) { return game::layers::countsAsSignBoard(o.layer); }
 
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
@@ -69,6 +60,7 @@ public:
         checkSpecialObstacles(objects_, faults_);
         checkRoadsideAndRides(objects_, faults_);
         checkShopAndTexts(objects_, faults_);
+        checkDeclaredReferences(objects_, faults_);
         return faults_;
     }
 
@@ -124,17 +116,10 @@ private:
         ballLevel_ = gm->ballMethod;
         const GameObject& at = gm->gameObject();
         checkCreatedBeforeOpponents(at);
+        // Its references a level must set are declared beside its fields (checkDeclarations).
         auto need = [&](const Ref<GameObject>& ref, const std::string& field, const char* what) {
             if (!ref) fault(at, "GameManager." + field + " is empty (" + what + ")");
         };
-        need(gm->coinEffect, "coinEffect", "the effect spawned at a picked coin");
-        need(gm->poleEffects, "poleEffects", "the effect of a collected pole board");
-        need(gm->obsEffects, "obsEffects", "the effect of a revealed sign");
-        need(gm->smokeEffect, "smokeEffect", "the runners' smoke");
-        need(gm->normalchar, "normalchar", "the player's model before a character is chosen");
-        need(gm->popEffect, "popEffect", "the celebration of a win");
-        need(gm->lastPos, "lastPos", "the win viewpoint");
-        need(gm->loosePos, "loosePos", "the lose viewpoint");
         const char* const popUps[] = {"the best rating pop-up", "the middle rating pop-up", "the close-up rating pop-up",
                                       "the wrong marker"};
         for (size_t i = 0; i < gm->namelist.size(); ++i)
@@ -168,7 +153,7 @@ private:
     void checkVolume(GameObject& volume) {
         const std::string& tag = volume.tag;
         if (game::findSignShape(tag)) {
-            if (volume.layer == 0) checkSignBoard(volume);
+            if (volume.layer == game::layers::kSign) checkSignBoard(volume);
             return;
         }
         if (!isObstacleTag(tag) && !volumeHandlesItself(volume)) {

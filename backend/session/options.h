@@ -17,6 +17,7 @@ struct RunOptions {
     int screenHeight = 1920;
     std::string prefs;                // "" = the user data folder; ":memory:" = nothing kept
     std::string input;                // input script
+    std::string record;               // --record: the input script this run writes
     std::vector<std::string> watches; // OBJECTPATH/Component.field or time.scale
     std::vector<std::string> sets;    // PATH=VALUE, applied before the first frame
     std::vector<std::string> removes; // OBJECTPATH or OBJECTPATH/Component, gone after the first frame

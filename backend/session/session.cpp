@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <filesystem>
+#include <tuple>
 
 #include "backend/session/asset_finder.h"
 #include "engine/core/assets.h"
@@ -16,9 +17,10 @@
 namespace glyph {
 
 GameSession::GameSession(const RunOptions& options) : options_(options) {
+    loadScript();
     world_ = std::make_unique<World>();
-    world_->random().seed(options.seed);
-    world_->provide(std::make_shared<Screen>(Screen{options.screenWidth, options.screenHeight}));
+    world_->random().seed(options_.seed);
+    world_->provide(std::make_shared<Screen>(Screen{options_.screenWidth, options_.screenHeight}));
     Pointer::of(*world_);
 
     for (auto& w : options.watches) {
@@ -36,20 +38,15 @@ GameSession::GameSession(const RunOptions& options) : options_(options) {
         if (!p) throw StartError("--set: " + error);
         sets.emplace_back(*p, s.substr(eq + 1));
     }
-    if (!options.input.empty()) {
-        try {
-            script_ = InputScript::load(options.input);
-        } catch (const std::runtime_error& e) {
-            throw StartError(e.what());
-        }
-        script_.expandStrokes(options.fps);
-    }
-
-    const std::string prefsPath = options.prefs.empty() ? PrefsStore::defaultPath() : options.prefs;
+    const std::string prefsPath = options_.prefs.empty() ? PrefsStore::defaultPath() : options_.prefs;
     try {
         prefs_ = PrefsStore::open(prefsPath, [](const std::string& line) { Log::write(line); });
     } catch (const std::exception& e) {
         throw StartError(std::string("cannot open the preference store: ") + e.what());
+    }
+    for (const auto& [key, value] : script_.head.prefs) {
+        if (value.is_string()) prefs_->setString(key, value.get<std::string>());
+        else prefs_->setInt(key, value.get<int>());
     }
     world_->provide(prefs_);
 
@@ -61,10 +58,13 @@ GameSession::GameSession(const RunOptions& options) : options_(options) {
     // The program finds its assets before it starts a session; others (benchmarks) look here.
     const std::string assets = options.assets.empty() ? findAssets(processAssetPlaces("")) : options.assets;
     world_->provide(std::make_shared<AssetsDir>(AssetsDir{assets}));
+    if (!options.record.empty()) startRecording();
     loadFirstScene(assets);
-    for (auto& [path, value] : sets)
+    for (auto& [path, value] : sets) {
         if (auto error = path.writeText(*world_, value); !error.empty())
             throw StartError("bad --set " + path.text + "=" + value + ": " + error);
+        if (recorder_) recorder_->set(path.text, value);
+    }
     for (auto& path : options.removes) removeForTest(path);
     if (options.autoplay)
         autoplay_ = std::make_unique<Autoplay>(AutoplaySettings{options.autoplayMiss, options.autoplayDelay, options.seed,
@@ -88,6 +88,34 @@ void GameSession::removeForTest(const std::string& path) {
     GameObject* o = world_->findPath(path);
     if (!o) throw StartError("bad --remove \"" + path + "\": no object or component there");
     world_->remove(*o);
+}
+
+// A replay's head stands in for the options it names: the race repeats only as it was played.
+// Its stored progress goes into a store of its own unless --prefs names one, so replaying a
+// bug report never touches the player's own progress.
+void GameSession::loadScript() {
+    if (options_.input.empty()) return;
+    try {
+        script_ = InputScript::load(options_.input);
+    } catch (const std::runtime_error& e) {
+        throw StartError(e.what());
+    }
+    script_.expandStrokes(options_.fps);
+    const ReplayHead& head = script_.head;
+    if (head.seed) options_.seed = *head.seed;
+    if (head.scene) options_.scene = *head.scene;
+    if (head.screen) std::tie(options_.screenWidth, options_.screenHeight) = *head.screen;
+    if (head.present() && options_.prefs.empty()) options_.prefs = ":memory:";
+}
+
+void GameSession::startRecording() {
+    try {
+        recorder_ = std::make_shared<Recorder>(options_.record);
+    } catch (const std::runtime_error& e) {
+        throw StartError(e.what());
+    }
+    world_->provide<InputJournal>(recorder_);
+    recorder_->writeHead(options_.seed, options_.scene, world_->service<Screen>(), *prefs_);
 }
 
 // --scene: a build index (digits only) or a scene file, which joins the build list.
@@ -137,26 +165,39 @@ void GameSession::applyInput() {
         case InputEvent::Set:
             if (auto error = e.path->writeText(*world_, e.text); !error.empty())
                 Log::write("set " + e.path->text + " " + e.text + " (input line " + std::to_string(e.line) + "): " + error);
+            if (recorder_) recorder_->set(e.path->text, e.text);
             break;
+        case InputEvent::Screen: {
+            Screen& screen = world_->service<Screen>();
+            screen.width = e.x;
+            screen.height = e.y;
+            break;
+        }
         }
     }
 }
 
 void GameSession::frame(double realSeconds) {
+    if (recorder_) recorder_->frame(realTime_, realSeconds, world_->service<Screen>());
     applyInput();
     if (autoplay_) autoplay_->frame(*world_, realTime_);
     world_->frame(realSeconds);
     realTime_ += realSeconds;
+    if (recorder_) recorder_->frameEnded(realTime_);
     reportWatches();
 }
 
 void GameSession::reportWatches() {
     if (lastWatch_.size() != watches_.size()) lastWatch_.assign(watches_.size(), std::string("\x01"));
     for (size_t i = 0; i < watches_.size(); ++i) {
-        const std::string v = formatValue(watches_[i].read(*world_));
+        const Json value = watches_[i].read(*world_);
+        const std::string v = formatValue(value);
         if (v == lastWatch_[i]) continue;
         lastWatch_[i] = v;
-        Log::write("watch " + watches_[i].text + " = " + v);
+        // A behaviour may drive a field past what a level may set it to: say so.
+        const FieldInfo* info = watches_[i].info;
+        const bool outside = info && info->rule->hasRange() && value.is_number() && !info->rule->fits(value.get<double>());
+        Log::write("watch " + watches_[i].text + " = " + v + (outside ? " (outside its range: " + info->rule->describeRange() + ")" : ""));
     }
 }
 

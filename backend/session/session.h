@@ -12,6 +12,7 @@
 #include "backend/session/field_path.h"
 #include "backend/session/input_script.h"
 #include "backend/session/options.h"
+#include "backend/session/recorder.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/services/prefs_store.h"
 
@@ -50,9 +51,13 @@ public:
     Autoplay* autoplay() { return autoplay_.get(); }
     // The --dump document.
     Json dump() const;
+    // The frame lengths an input script recorded (a replay), in order; empty for other scripts.
+    const std::vector<double>& recordedFrames() const { return script_.frames; }
 
 private:
     void removeForTest(const std::string& path);
+    void loadScript();
+    void startRecording();
     void loadFirstScene(const std::string& assets);
     void applyInput();
     void reportWatches();
@@ -67,6 +72,7 @@ private:
     std::vector<std::string> lastWatch_;
     double realTime_ = 0;
     std::unique_ptr<Autoplay> autoplay_;
+    std::shared_ptr<Recorder> recorder_;
 };
 
 } // namespace glyph

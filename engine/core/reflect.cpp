@@ -23,6 +23,19 @@ Types& types() {
 }
 } // namespace
 
+std::string FieldRule::describeRange() const {
+    auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::string(text);
+    };
+    std::string out = low && high ? "a number from " + number(*low) + " to " + number(*high)
+                      : low       ? "a number of " + number(*low) + " or more"
+                                  : "a number of at most " + number(*high);
+    if (!unit.empty()) out += " (" + unit + ")";
+    return out;
+}
+
 const FieldInfo* TypeInfo::field(const std::string& n) const {
     for (auto& f : fields)
         if (f.name == n) return &f;

@@ -12,7 +12,10 @@
 //
 // That one list serves the scene loader (fields set from files), delayed calls and button
 // bindings (methods by name), copies of templates (references remapped), --watch, --set and --dump.
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <stdexcept>
 #include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -254,13 +257,66 @@ struct FieldTraits<std::array<T, N>> {
     }
 };
 
+// What a level may put in a field, declared next to it (see Reflect::range and ::required).
+struct FieldRule {
+    std::optional<double> low, high;   // a number's range, both ends included
+    std::string unit;                  // "units per second", "seconds of game time"
+    bool required = false;             // a reference the scene must set
+    std::string note;                  // what the field is for, in the designer's words
+
+    bool hasRange() const { return low || high; }
+    bool fits(double v) const { return (!low || v >= *low) && (!high || v <= *high); }
+    // "a number from 0 to 20 (units per second)"
+    std::string describeRange() const;
+};
+
+// What a type of field holds, in words: "number", "list of object".
+template <class T, class = void>
+struct TypeLabel {
+    static std::string text() { return "value"; }
+};
+#define GLYPH_TYPE_LABEL(T, label) \
+    template <> struct TypeLabel<T> { static std::string text() { return label; } };
+GLYPH_TYPE_LABEL(bool, "true/false")
+GLYPH_TYPE_LABEL(int, "whole number")
+GLYPH_TYPE_LABEL(float, "number")
+GLYPH_TYPE_LABEL(double, "number")
+GLYPH_TYPE_LABEL(std::string, "text")
+GLYPH_TYPE_LABEL(glm::quat, "rotation [x, y, z] in degrees")
+GLYPH_TYPE_LABEL(Color, "colour")
+GLYPH_TYPE_LABEL(Ref<GameObject>, "object")
+#undef GLYPH_TYPE_LABEL
+template <int N>
+struct TypeLabel<glm::vec<N, float, glm::defaultp>> {
+    static std::string text() { return "[" + std::to_string(N) + " numbers]"; }
+};
+template <class T>
+struct TypeLabel<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static std::string text() { return typeNameFor(typeid(T)); }
+};
+template <class T>
+struct TypeLabel<std::vector<T>> {
+    static std::string text() { return "list of " + TypeLabel<T>::text(); }
+};
+template <class T, size_t N>
+struct TypeLabel<std::array<T, N>> {
+    static std::string text() { return "up to " + std::to_string(N) + " of " + TypeLabel<T>::text(); }
+};
+template <class E>
+struct TypeLabel<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static std::string text() { return "one of " + detail::enumChoices(EnumNames<E>::values); }
+};
+
 struct FieldInfo {
     std::string name;
     bool isRef = false;
     std::function<Json(const Component&)> get;
+    // Refuses a value outside the field's declared range, naming the range.
     std::function<void(Component&, const Json&, const FieldContext&)> set;
     std::function<void(Component&, const Remap&)> remap;
     std::function<void(Component&)> nameRefs;
+    std::function<std::string()> typeLabel;
+    std::shared_ptr<FieldRule> rule = std::make_shared<FieldRule>();
 };
 
 struct MethodInfo {
@@ -276,6 +332,10 @@ struct TypeInfo {
     std::function<std::shared_ptr<Component>(const Component&)> clone;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    // The level rules the behaviour declares beside its fields (see Reflect::reactsTo, ::layer).
+    std::string summary;                                  // one line on what it is
+    std::vector<std::string> reactsTo;                    // volume tags its trigger entry reacts to
+    std::vector<std::pair<int, std::string>> layers;      // layers it relies on, and what for
 
     const FieldInfo* field(const std::string& n) const;
     const MethodInfo* method(const std::string& n) const;
@@ -296,13 +356,72 @@ public:
         const char* stable = internName(name);
         // Entries of a list that a file fills in are new references: they get the field's name
         // too, so an empty one is reported by it.
-        f.set = [member, stable](Component& c, const Json& j, const FieldContext& cx) {
+        f.set = [member, stable, rule = f.rule](Component& c, const Json& j, const FieldContext& cx) {
+            if (rule->hasRange() && j.is_number() && !rule->fits(j.get<double>())) cx.fail(rule->describeRange());
             Tr::fromJson(static_cast<C&>(c).*member, j, cx);
             Tr::name(static_cast<C&>(c).*member, stable);
         };
+        f.typeLabel = [] { return TypeLabel<T>::text(); };
         f.remap = [member](Component& c, const Remap& m) { Tr::remap(static_cast<C&>(c).*member, m); };
         f.nameRefs = [member, stable](Component& c) { Tr::name(static_cast<C&>(c).*member, stable); };
         info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // --- level rules, declared beside the fields -----------------------------------------
+    //   r.field("camSpeed1", &running::camSpeed1).range(0, 100, "per second", "rate of the start glide")
+    //    .field("cam1", &running::cam1).required("the race camera")
+    //    .reactsTo(stuntTags()).layer(layers::kSign, "its forward ray reads the unsolved boards");
+    // A range is both ends included; scene files, --set and input-script sets are refused outside
+    // it, --watch marks a value that leaves it. A required reference left empty is a level fault
+    // for --check. All of it goes into the designer's reference (glyphrun --reference).
+
+    // The range, unit and purpose of the field listed last.
+    Reflect& range(double low, double high, const char* unit = "", const char* note = "") {
+        FieldRule& rule = lastRule();
+        rule.low = low;
+        rule.high = high;
+        rule.unit = unit;
+        if (*note) rule.note = note;
+        return *this;
+    }
+    Reflect& atLeast(double low, const char* unit = "", const char* note = "") {
+        FieldRule& rule = lastRule();
+        rule.low = low;
+        rule.unit = unit;
+        if (*note) rule.note = note;
+        return *this;
+    }
+    // The unit and purpose of the field listed last, for a number any value of which is handled.
+    Reflect& unit(const char* unit, const char* note = "") {
+        FieldRule& rule = lastRule();
+        rule.unit = unit;
+        if (*note) rule.note = note;
+        return *this;
+    }
+    // The field listed last is a reference the scene must set.
+    Reflect& required(const char* note) {
+        FieldRule& rule = lastRule();
+        rule.required = true;
+        rule.note = note;
+        return *this;
+    }
+    // What the field listed last is for.
+    Reflect& note(const char* text) {
+        lastRule().note = text;
+        return *this;
+    }
+    Reflect& summary(const char* text) {
+        info_.summary = text;
+        return *this;
+    }
+    Reflect& reactsTo(const std::vector<std::string>& tags) {
+        for (const auto& t : tags)
+            if (std::find(info_.reactsTo.begin(), info_.reactsTo.end(), t) == info_.reactsTo.end()) info_.reactsTo.push_back(t);
+        return *this;
+    }
+    Reflect& layer(int number, const char* why) {
+        info_.layers.emplace_back(number, why);
         return *this;
     }
 
@@ -332,6 +451,10 @@ public:
 
 private:
     static const char* internName(const char* name);
+    FieldRule& lastRule() {
+        if (info_.fields.empty()) throw std::logic_error(info_.name + ": a rule needs a field listed before it");
+        return *info_.fields.back().rule;
+    }
     TypeInfo& info_;
 };
 

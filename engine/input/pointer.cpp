@@ -1,5 +1,7 @@
 #include "engine/input/pointer.h"
 
+#include "engine/input/input_journal.h"
+
 namespace glyph {
 
 void Pointer::down(int x, int y) {
@@ -17,6 +19,7 @@ void Pointer::up() {
 }
 
 void Pointer::beginFrame(World& world) {
+    const bool wasHeld = held_;
     pressed_ = wentDown_;
     released_ = wentUp_;
     held_ = down_;
@@ -29,6 +32,8 @@ void Pointer::beginFrame(World& world) {
     const float toReference = kReferenceWidth / static_cast<float>(screen && screen->width > 0 ? screen->width : 1080);
     axis_ = glm::vec2(position_ - lastFramePosition_) * toReference * kAxisScale;
     lastFramePosition_ = position_;
+    if (auto* journal = world.tryService<InputJournal>())
+        journal->pointerLatched({wasHeld, pressed_, released_, held_, landing_, position_});
 }
 
 Pointer& Pointer::of(World& world) {

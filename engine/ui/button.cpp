@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/input/input_journal.h"
 #include "engine/ui/ui.h"
 
 namespace glyph {
@@ -61,6 +62,7 @@ bool shownInUi(const Component& c) {
 bool Button::shown() const { return shownInUi(*this); }
 
 bool Button::click() {
+    if (auto* journal = world().tryService<InputJournal>()) journal->clicked(gameObject());
     const std::string path = gameObject().path();
     const char* refusal = !shown() ? "is not shown" : !enabled() ? "is disabled" : !interactable ? "is not interactable" : nullptr;
     if (refusal) {
@@ -72,6 +74,7 @@ bool Button::click() {
 }
 
 bool InputField::type(const std::string& value) {
+    if (auto* journal = world().tryService<InputJournal>()) journal->typed(gameObject(), value);
     if (!shownInUi(*this) || !enabled()) {
         Log::write("typing ignored: " + gameObject().path() + " is not shown");
         return false;

@@ -120,6 +120,15 @@ bool AI::runStunt(const std::string& tag) {
     return true;
 }
 
+std::vector<std::string> AI::reactionTags() {
+    std::vector<std::string> tags{"leftai", "rightai"};
+    for (const StuntRow& row : kStunts) tags.emplace_back(row.tag);
+    for (const char* special : {"stonestart", "stoneend", "die", "sharkstart", "eagle", "eagleobs", "eagleEnd", "fall",
+                                "ground", "ending"})
+        tags.emplace_back(special);
+    return tags;
+}
+
 bool AI::runSpecial(const std::string& tag, Collider& other) {
     if (tag == "stonestart") stoneStartReaction(other);
     else if (tag == "stoneend") stoneEndReaction(other);

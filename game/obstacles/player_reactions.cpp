@@ -18,6 +18,7 @@
 #include "engine/render/components.h"
 #include "engine/track/track_follower.h"
 #include "game/race/game_manager.h"
+#include "game/layers.h"
 #include "game/race/running.h"
 
 namespace glyph::game {
@@ -106,9 +107,18 @@ const std::array<SpecialRow, 10> kSpecials{{
 }};
 
 constexpr float kCoinEffectLife = 1;
-constexpr int kUnsolvedLayer = 0;
+constexpr int kUnsolvedLayer = layers::kSign;
 
 }  // namespace
+
+std::vector<std::string> running::reactionTags() {
+    std::vector<std::string> tags;
+    for (const StuntRow& row : kStunts) tags.emplace_back(row.tag);
+    for (const SpecialRow& row : kSpecials) tags.emplace_back(row.tag);
+    tags.emplace_back("coin");
+    tags.emplace_back("ending");
+    return tags;
+}
 
 void running::onTriggerEnter(Collider& other) {
     if (over) return;

@@ -6,6 +6,7 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/render/components.h"
+#include "game/layers.h"
 #include "game/opponents/standings.h"
 #include "game/race/game_manager.h"
 #include "game/race/model_script.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr int kScriptLength = 10;
 constexpr int kAlwaysFailingEntry = 2;     // the third decision of every race fails
-constexpr float kLookAheadLength = 5;      // the opponent sees a sign board this far ahead
-constexpr float kRayHeight = 1;
 constexpr float kSetBackDelay = 1.6f;
 constexpr float kRunSpeed = 5;
 constexpr float kSideMoveSpeed = 9;        // units per second of physics time
@@ -176,18 +175,22 @@ void AI::animfinish() {
 }
 
 void AI::reflect(Reflect<AI>& r) {
+    r.summary("an opponent runner, \"aj (1)\" or \"aj (2)\": passes or fails each board by its outcome script");
+    r.reactsTo(reactionTags())
+        .layer(layers::kSign, "its look-ahead ray draws the next outcome at a volume here; it carries the outcome out on entry")
+        .layer(layers::kSolved, "solved boards count as boards for it too");
     r.field("rd", &AI::rd)
-        .field("speed", &AI::speed)
+        .field("speed", &AI::speed).unit("units per second", "forward speed on a level without a track (noSpline)")
         .field("a1", &AI::a1)
         .field("rotvalue", &AI::rotvalue)
         .field("run", &AI::run)
         .field("doit", &AI::doit)
         .field("i", &AI::i)
-        .field("endd", &AI::endd)
-        .field("whattodo", &AI::whattodo)
+        .field("endd", &AI::endd).note("the shared finish counter")
+        .field("whattodo", &AI::whattodo).note("the outcome script: above 0 passes a board, 0 fails it; drawn anew unless stopRandom")
         .field("sizee", &AI::sizee)
         .field("k", &AI::k)
-        .field("posNo", &AI::posNo)
+        .field("posNo", &AI::posNo).unit("lane", "the opponent's lane, 0 or 2: the indicator child it lights on an obstacle")
         .field("makedes", &AI::makedes)
         .field("sF", &AI::sF)
         .field("modelanim", &AI::modelanim)

@@ -15,6 +15,7 @@
 #include "engine/core/ref.h"
 #include "engine/physics/physics.h"
 #include "engine/track/track_follower.h"
+#include "game/layers.h"
 
 namespace glyph::game {
 
@@ -84,11 +85,16 @@ public:
     void EagleSpeed();
 
     static void reflect(Reflect<AI>& r);
+    // Every volume tag the trigger-entry handler reacts to.
+    static std::vector<std::string> reactionTags();
 
     // Opponents take every volume on these layers for a sign board: unsolved boards sit on 0,
     // boards the player has solved on 13, and both still count for the opponents.
-    static constexpr int kUnsolvedSignLayer = 0;
-    static constexpr int kSolvedSignLayer = 13;
+    static constexpr float kLookAheadLength = 5;   // the opponent sees a sign board this far ahead
+    static constexpr float kRayHeight = 1;         // its look-ahead ray starts this far above the feet
+
+    static constexpr int kUnsolvedSignLayer = layers::kSign;
+    static constexpr int kSolvedSignLayer = layers::kSolved;
     static bool onSignBoardLayer(const GameObject& object);
 
 private:

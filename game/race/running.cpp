@@ -22,6 +22,7 @@
 #include "game/race/game_manager.h"
 #include "game/race/model_script.h"
 #include "game/race/sign_props.h"
+#include "game/layers.h"
 
 namespace glyph::game {
 
@@ -179,7 +180,7 @@ void running::fixedUpdate() {
 }
 
 void running::castForwardRay() {
-    const glm::vec3 origin = transform().position() + glm::vec3(0, 1, 0);
+    const glm::vec3 origin = transform().position() + glm::vec3(0, kRayHeight, 0);
     auto found = Physics::of(world()).raycast(origin, transform().forward(), kRayLength);
     if (!found) {
         // Nothing ahead: no board to judge a stroke against. `we` keeps the last tag, so the
@@ -325,22 +326,26 @@ void running::r() { a1->setTrigger("run"); }
 // ----------------------------------------------------------------------------------------------
 
 void running::reflect(Reflect<running>& r) {
+    r.summary("the player's runner, \"aj\": reads the sign ahead, judges the player's strokes, runs the stunts");
+    r.reactsTo(reactionTags())
+        .layer(layers::kSign, "its forward ray reveals the unsolved sign board ahead; reaching one still here fails")
+        .layer(layers::kSolved, "a fitting stroke moves the board here, so reaching it no longer fails");
     r.field("rd", &running::rd)
         .field("sn", &running::sn)
         .field("a1", &running::a1)
         .field("hit", &running::hit)
         .field("idel", &running::idel)
-        .field("cam1", &running::cam1)
-        .field("cam2", &running::cam2)
-        .field("speed", &running::speed)
+        .field("cam1", &running::cam1).note("the race camera")
+        .field("cam2", &running::cam2).note("the menu camera, glided onto the race camera at the start")
+        .field("speed", &running::speed).unit("units per second", "forward speed on a level without a track (NoSpline)")
         .field("m2", &running::m2)
-        .field("speedeffect", &running::speedeffect)
-        .field("ai", &running::ai)
-        .field("ai1", &running::ai1)
+        .field("speedeffect", &running::speedeffect).note("the speed lines shown after a fitting stroke")
+        .field("ai", &running::ai).note("an opponent, set running when the race goes live")
+        .field("ai1", &running::ai1).note("the other opponent")
         .field("dir", &running::dir)
-        .field("endd", &running::endd)
-        .field("King", &running::King)
-        .field("camSpeed1", &running::camSpeed1)
+        .field("endd", &running::endd).note("the shared finish counter")
+        .field("King", &running::King).note("the crown")
+        .field("camSpeed1", &running::camSpeed1).range(0, 1000, "per second of game time", "how fast the start glide turns the menu camera")
         .field("rayDistance", &running::rayDistance)
         .field("animatorOn", &running::animatorOn)
         .field("renderers", &running::renderers)
@@ -373,7 +378,7 @@ void running::reflect(Reflect<running>& r) {
         .field("boatObj", &running::boatObj)
         .field("respawnPos", &running::respawnPos)
         .field("birdAnim", &running::birdAnim)
-        .field("eagelY", &running::eagelY)
+        .field("eagelY", &running::eagelY).note("vertical offset from the track during the eagle ride")
         .field("birdNo", &running::birdNo)
         .method("live", &running::live)
         .method("MouseXMethod", &running::MouseXMethod)

@@ -12,6 +12,7 @@
 // Fields are public: the opponents, the front end, the shop, the zipline and the tutorial read
 // and write several of them.
 #include <string>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -93,6 +94,7 @@ public:
 
     static constexpr float kRunSpeed = 5;       // follow speed set by speedup
     static constexpr float kRayLength = 20;
+    static constexpr float kRayHeight = 1;      // the forward ray starts this far above the feet
     static constexpr float kRevealDelay = 0.6f;
     static constexpr float kSetBackDelay = 1.6f;
 
@@ -151,6 +153,8 @@ public:
     Routine yvalueMethod(Ref<GameObject> other);
 
     static void reflect(Reflect<running>& r);
+    // Every volume tag the trigger-entry handler reacts to (its stunt and special tables).
+    static std::vector<std::string> reactionTags();
 
 private:
     // running.cpp

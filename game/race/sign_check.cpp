@@ -10,13 +10,14 @@
 #include "game/frontend/canvasmanager.h"
 #include "game/gesture/strokes.h"
 #include "game/race/game_manager.h"
+#include "game/layers.h"
 #include "game/race/running.h"
 #include "game/race/sign_props.h"
 
 namespace glyph::game {
 
 namespace {
-constexpr int kSolvedLayer = 13;
+constexpr int kSolvedLayer = layers::kSolved;
 constexpr float kBoostTimeScale = 1.5f;
 constexpr float kRatingPause = 0.5f;
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/ui/button.h"
 #include "gl_stage.h"
 #include "window_fixture.h"
+#include "../session/program_helpers.h"
 
 namespace glyph::sdl {
 namespace {
@@ -213,6 +214,71 @@ TEST_F(ProgramTest, FullscreenWithoutAWindowManagerIsDrawnWhole) {
         EXPECT_GT(p[0] + p[1] + p[2], 30) << "the corner at " << x << ", " << y << " of " << w << "x" << h << " is black";
     }
     stbi_image_free(pixels);
+}
+
+// The game's own log lines: not the sound library's complaints on stderr, nor what only a window
+// (its sound device, its screenshots) or the bot ("autoplay: draw V") writes.
+std::string gameLog(const std::string& out) {
+    std::string kept;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(at, end - at);
+        const bool game = line.rfind("[f ", 0) == 0;
+        if (game && line.find("] sound: ") == std::string::npos && line.find("] screenshot ") == std::string::npos &&
+            line.find("] autoplay: ") == std::string::npos)
+            kept += line + "\n";
+        at = end + 1;
+    }
+    return kept;
+}
+
+TEST_F(ProgramTest, ARaceRecordedInTheWindowReplaysHeadlessWithTheSameLog) {
+    const std::string replay = ::testing::TempDir() + "glyph_window_race.txt";
+    const std::string level = GLYPH_SOURCE_DIR "/assets/scenes/level1.json";
+    const test::ProgramRun played = test::glyphrun("--scene " + level + " --prefs :memory: --seed 7 --autoplay --autoplay-skip-bonus --seconds 9 --record " + replay);
+    ASSERT_EQ(played.code, 0) << played.out;
+    // The bot played through the pointer: the race went live and the player reached a board.
+    ASSERT_NE(played.out.find("] Live"), std::string::npos) << played.out;
+    ASSERT_NE(played.out.find("] Called!!"), std::string::npos) << played.out;
+
+    const test::ProgramRun replayed = test::glyphrun("--headless --input " + replay);
+    ASSERT_EQ(replayed.code, 0) << replayed.out;
+    EXPECT_EQ(gameLog(replayed.out), gameLog(played.out));
+}
+
+// Pixels of a PNG near a colour (8-bit channels), within `tolerance` on each channel.
+int pixelsNear(const std::string& file, glm::ivec3 colour, int tolerance) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &channels, 3);
+    if (!pixels) return -1;
+    int n = 0;
+    for (int i = 0; i < w * h; ++i) {
+        const unsigned char* p = pixels + static_cast<std::size_t>(i) * 3;
+        n += std::abs(p[0] - colour.r) <= tolerance && std::abs(p[1] - colour.g) <= tolerance && std::abs(p[2] - colour.b) <= tolerance;
+    }
+    stbi_image_free(pixels);
+    return n;
+}
+
+// Just after the player's ray met the first gate (5.4 s into the race with this seed), before the
+// bot has drawn its sign.
+const std::string kDebugShotAt = "5.9";
+
+// The same moment of the same race with the debug view off and on: on, the first gate's sign
+// boards show as yellow wireframes with their tags, and the player's ray as a red line to them.
+TEST_F(ProgramTest, TheDebugViewShowsAGatesVolumesTagsAndTheRayThatMeetsThem) {
+    const std::string level = GLYPH_SOURCE_DIR "/assets/scenes/level1.json";
+    const std::string off = shotPath("debug_off"), on = shotPath("debug_on");
+    const std::string race = "--scene " + level + " --prefs :memory: --seed 7 --autoplay --autoplay-skip-bonus --at " + kDebugShotAt + " --screenshot ";
+    ASSERT_EQ(run(race + off), 0);
+    ASSERT_EQ(run(race + on + " --debug-view"), 0);
+    const glm::ivec3 signYellow(255, 230, 26), rayRed(255, 38, 26);
+    const int yellowOff = pixelsNear(off, signYellow, 40), yellowOn = pixelsNear(on, signYellow, 40);
+    const int redOff = pixelsNear(off, rayRed, 40), redOn = pixelsNear(on, rayRed, 40);
+    EXPECT_GT(yellowOn, yellowOff + 300) << "the sign boards' wireframes and tags";
+    EXPECT_GT(redOn, redOff + 100) << "the player's ray and what it sees";
 }
 
 TEST_F(ProgramTest, KnowsWhenAWindowCanBeOpened) {

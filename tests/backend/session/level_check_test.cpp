@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/session/level_check.h"
+#include "backend/session/reference.h"
+#include "engine/core/component.h"
 
 namespace glyph::test {
 namespace {
@@ -242,6 +244,75 @@ TEST(LevelCheckCommand, AFileThatDoesNotLoadExitsTwoAndTheOthersAreStillChecked)
     EXPECT_EQ(r.err.rfind(unloadable + ": does not load: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("no such gate"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("tunnel"), std::string::npos);
+}
+
+// A behaviour that brings a volume tag of its own and a reference a level must set: the checker
+// learns both from its declarations alone.
+class trampoline : public Behaviour {
+public:
+    Ref<GameObject> landing;
+    float bounce = 2;
+    static void reflect(Reflect<trampoline>& r) {
+        r.summary("throws whoever enters it up");
+        r.reactsTo({"trampoline"});
+        r.field("landing", &trampoline::landing).required("where the jump comes down");
+        r.field("bounce", &trampoline::bounce).range(0.5, 4, "seconds in the air");
+    }
+};
+GLYPH_COMPONENT(trampoline);
+
+Json withTrampoline(const Json& landing, double bounce) {
+    Json scene = readScene(kClean);
+    scene["objects"].push_back(Json::parse(R"({ "name": "spring", "tag": "trampoline", "layer": 8,
+        "components": [ { "type": "BoxCollider", "isTrigger": true }, { "type": "trampoline" } ] })"));
+    Json& t = scene["objects"].back()["components"][1];
+    t["landing"] = landing;
+    t["bounce"] = bounce;
+    return scene;
+}
+
+TEST(LevelCheck, TagsAndNeededReferencesComeFromTheBehavioursDeclarations) {
+    EXPECT_TRUE(check(withTrampoline("coin", 2)).empty()) << "the tag is known because a behaviour declares it";
+
+    const auto faults = check(withTrampoline(nullptr, 2));
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].object, "spring");
+    EXPECT_EQ(faults[0].problem, "trampoline.landing is empty (where the jump comes down)");
+
+    Json unknown = withTrampoline("coin", 2);
+    object(unknown, "spring")["tag"] = "trampolin";
+    const auto typo = check(unknown);
+    ASSERT_EQ(typo.size(), 1u);
+    EXPECT_NE(typo[0].problem.find("unknown tag \"trampolin\""), std::string::npos) << typo[0].problem;
+}
+
+TEST(LevelCheckCommand, ANumberOutsideItsDeclaredRangeIsRefusedWithFilePathAndRange) {
+    const std::string file = writeScene(withTrampoline("coin", 9));
+    const CheckRun r = runCheck({file});
+    std::remove(file.c_str());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("/bounce"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("a number from 0.5 to 4 (seconds in the air)"), std::string::npos) << r.err;
+}
+
+TEST(DesignersReference, ListsWhatTheBehavioursDeclare) {
+    std::ostringstream out;
+    writeReference(out);
+    const std::string text = out.str();
+    for (const char* expected : {
+             "## trampoline\n\nThrows whoever enters it up.\n\nReacts to volumes tagged: `trampoline`",
+             "| `landing` | object | empty |  | yes | where the jump comes down |",
+             "| `bounce` | number | `2.0` | from 0.5 to 4 (seconds in the air) |  |  |",
+             "| 13 | solved |",
+             "Relies on layer 0 (sign): its forward ray",
+             "| `coinEffect` | object | empty |  | yes | the effect spawned at a picked coin |",
+         }) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    }
+    // The stunt tables are the player's tags: a row of them is in the reference.
+    const size_t player = text.find("## running\n");
+    ASSERT_NE(player, std::string::npos);
+    EXPECT_NE(text.find("`highsjump`", player), std::string::npos);
 }
 
 // ----------------------------------------------------------------------------------------------

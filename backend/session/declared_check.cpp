@@ -1,0 +1,39 @@
+#include "backend/session/declared_check.h"
+
+#include <algorithm>
+#include <set>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/core/reflect.h"
+
+namespace glyph {
+
+bool someBehaviourReactsTo(const std::string& tag) {
+    static const std::set<std::string> tags = [] {
+        std::set<std::string> all;
+        for (const TypeInfo* type : Registry::all()) all.insert(type->reactsTo.begin(), type->reactsTo.end());
+        return all;
+    }();
+    return tags.count(tag) > 0;
+}
+
+void checkDeclaredReferences(const std::vector<GameObject*>& objects, std::vector<LevelFault>& faults) {
+    for (const GameObject* o : objects) {
+        for (const auto& c : o->components()) {
+            const TypeInfo& type = c->type();
+            for (const FieldInfo& f : type.fields) {
+                if (!f.rule->required) continue;
+                const Json value = f.get(*c);
+                const std::string what = type.name + "." + f.name;
+                const std::string why = " is empty (" + f.rule->note + ")";
+                if (value.is_null()) faults.push_back({o->path(), what + why});
+                if (value.is_array())
+                    for (size_t i = 0; i < value.size(); ++i)
+                        if (value[i].is_null()) faults.push_back({o->path(), what + "[" + std::to_string(i) + "]" + why});
+            }
+        }
+    }
+}
+
+} // namespace glyph

@@ -1,0 +1,21 @@
+#pragma once
+// The level rules the behaviours declare beside their fields (engine/core/reflect.h), applied to
+// a loaded level by the level checker: the volume tags some behaviour reacts to, and the
+// references each behaviour needs the scene to set.
+#include <string>
+#include <vector>
+
+#include "backend/session/level_check.h"
+
+namespace glyph {
+
+class GameObject;
+
+// True when a registered behaviour declares that its trigger entry reacts to this tag.
+bool someBehaviourReactsTo(const std::string& tag);
+
+// "GameManager.coinEffect is empty (the effect spawned at a picked coin)", once for every
+// required reference left empty on a component of these objects (an entry of a list too).
+void checkDeclaredReferences(const std::vector<GameObject*>& objects, std::vector<LevelFault>& faults);
+
+} // namespace glyph
