@@ -250,7 +250,10 @@ std::vector<RaceBalance> playBalance(const RunOptions& base, const BalanceSettin
         if (!j["ended"].get<bool>()) ++at.unfinished;
         else lengths[c.job.race * s.misses.size() + c.job.miss].push_back(j["seconds"].get<double>());
         if (j["won"].get<bool>()) ++at.won;
-        for (auto& [tag, counts] : j["shapes"].items()) {
+        for (auto& item : j["shapes"].items()) {
+            // Named copies, not a structured binding: clang does not let a lambda capture those.
+            const std::string tag = item.key();
+            const auto& counts = item.value();
             auto t = std::find_if(at.shapes.begin(), at.shapes.end(), [&](auto& x) { return x.shape == tag; });
             if (t == at.shapes.end()) t = at.shapes.insert(at.shapes.end(), ShapeTally{tag, 0, 0});
             t->firstDrawings += counts[0].get<int>();
