@@ -107,6 +107,7 @@ void canvasmanager::start() {
     levelNoText->text = "RACE " + std::to_string(levelNo);
     levelNoTextShadow->text = levelNoText->text;
     PrefsStore& prefs = world().service<PrefsStore>();
+    progress::clearDebt(prefs);
     coins = progress::addToBalance(progress::coins(prefs), 0);
     show(coineffects, false);
     selectedCharNo = progress::chosenCharOrNone(prefs);

@@ -66,6 +66,11 @@ inline int addToBalance(int balance, long long change) {
 // Another copy of the game may share the store: what it won or spent since this copy read the
 // balance is kept, so a coin won in either copy is never lost.
 // A merge with what another copy did stays within 0 ... the largest stored integer as well.
+// A debt in a hand-edited store is not carried on: the store counts from 0 again before this copy
+// plays, so what it wins later is added to 0 (a merge against the old debt would cap the change).
+inline void clearDebt(PrefsStore& s) {
+    if (coins(s) < 0) s.setInt(kCoinsKey, 0);
+}
 inline void setCoins(PrefsStore& s, int balance) {
     const int stored = s.mergeInt(kCoinsKey, balance, kCoinsDefault);
     if (stored < 0) s.setInt(kCoinsKey, addToBalance(stored, 0));
