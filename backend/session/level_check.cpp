@@ -11,7 +11,7 @@
 #include "backend/session/build_list_check.h"
 #include "backend/session/level_warnings.h"
 #include "backend/session/shop_check.h"
-#include "backend/session/special_obstacle_check.h"
+#include "backend/session/ride_and_drop_check.h"
 #include "engine/core/world.h"
 #include "engine/anim/animator_component.h"
 #include "engine/physics/physics.h"

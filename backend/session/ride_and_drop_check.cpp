@@ -1,4 +1,4 @@
-#include "backend/session/special_obstacle_check.h"
+#include "backend/session/ride_and_drop_check.h"
 
 #include <set>
 #include <string>
