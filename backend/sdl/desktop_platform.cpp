@@ -2,6 +2,7 @@
 #include "backend/sdl/platform.h"
 
 #include "backend/sdl/device_services.h"
+#include "backend/sdl/system_fonts.h"
 #include "engine/services/prefs_store.h"
 
 namespace glyph::sdl::platform {
@@ -12,5 +13,6 @@ bool packagedAssets() { return false; }
 bool mouseDrivesPointer() { return true; }
 std::shared_ptr<Vibration> vibration() { return std::make_shared<SdlVibration>(); }
 std::shared_ptr<WebPage> webPage() { return std::make_shared<SdlWebPage>(); }
+FontFallback fontFallback() { return systemFontWith; }
 
 } // namespace glyph::sdl::platform

@@ -82,5 +82,7 @@ bool packagedAssets() { return true; }
 bool mouseDrivesPointer() { return false; }
 std::shared_ptr<Vibration> vibration() { return std::make_shared<PhoneVibration>(); }
 std::shared_ptr<WebPage> webPage() { return std::make_shared<PhoneWebPage>(); }
+// The phone draws with the font it carries; asking the system's fonts is the desktop's way.
+FontFallback fontFallback() { return {}; }
 
 } // namespace glyph::sdl::platform

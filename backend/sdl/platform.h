@@ -9,9 +9,11 @@
 //   pointer             the mouse and the first finger       the first finger only
 //   vibration           the first haptic device that rumbles the phone's vibrator
 //   web page            the desktop's browser                the phone's browser (web addresses)
+//   letters DejaVu lacks  a fallback font found by fontconfig  DejaVu's box
 #include <memory>
 #include <string>
 
+#include "backend/sdl/text.h"
 #include "engine/services/device.h"
 
 namespace glyph::sdl::platform {
@@ -22,5 +24,6 @@ bool packagedAssets();               // the assets come packed into the app
 bool mouseDrivesPointer();           // false: mouse events (real or made up from touches) are ignored
 std::shared_ptr<Vibration> vibration();
 std::shared_ptr<WebPage> webPage();
+FontFallback fontFallback();          // empty: no fallback
 
 } // namespace glyph::sdl::platform

@@ -11,6 +11,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "backend/sdl/gl_program.h"
+#include "backend/sdl/platform.h"
 #include "backend/sdl/shaders.h"
 #include "backend/sdl/text.h"
 
@@ -89,7 +90,7 @@ void pushQuad(std::vector<T>& out, const T& a, const T& b, const T& c, const T& 
 struct Renderer::Impl {
     const MeshLibrary& meshLibrary;
     const PictureLibrary& pictureLibrary;
-    FontAtlas font;
+    FontAtlas font{FontAtlas::regularPath, FontAtlas::boldPath, platform::fontFallback()};
     FrameStats stats;
     std::set<std::string> reported;  // names already written to stderr
 

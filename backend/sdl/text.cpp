@@ -14,6 +14,7 @@ namespace glyph::sdl {
 namespace {
 
 constexpr char32_t replacement = 0xFFFD;
+constexpr char32_t kEllipsis = 0x2026;
 constexpr int sdfPadding = 6;          // texels of distance field around each outline
 constexpr unsigned char onEdge = 128;  // texel value on the outline
 constexpr int gap = 1;                 // texels between glyphs, so filtering never bleeds
@@ -57,23 +58,31 @@ struct FontAtlas::Face {
     std::vector<unsigned char> data;
     stbtt_fontinfo info{};
     float scale = 1.0f;  // font units to baked texels
+    std::string path;
+    int index = 0;       // the face in a collection
 };
 
-FontAtlas::FontAtlas(const std::string& regularFile, const std::string& boldFile)
-    : pixels_(static_cast<std::size_t>(atlasSize) * atlasSize, 0) {
+std::unique_ptr<FontAtlas::Face> FontAtlas::readFace(const std::string& path, int index) {
+    auto face = std::make_unique<Face>();
+    face->path = path;
+    face->index = index;
+    try {
+        const std::string bytes = files().read(path);
+        face->data.assign(bytes.begin(), bytes.end());
+    } catch (const FileError&) {
+        return nullptr;
+    }
+    int offset = face->data.empty() ? -1 : stbtt_GetFontOffsetForIndex(face->data.data(), index);
+    if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) return nullptr;
+    face->scale = stbtt_ScaleForMappingEmToPixels(&face->info, bakedEm);
+    return face;
+}
+
+FontAtlas::FontAtlas(const std::string& regularFile, const std::string& boldFile, FontFallback fallback)
+    : fallback_(std::move(fallback)), pixels_(static_cast<std::size_t>(atlasSize) * atlasSize, 0) {
     for (const std::string* file : {&regularFile, &boldFile}) {
-        auto face = std::make_unique<Face>();
-        try {
-            const std::string bytes = files().read(*file);
-            face->data.assign(bytes.begin(), bytes.end());
-        } catch (const FileError&) {
-            face->data.clear();   // refused below, with the font's name
-        }
-        int offset = face->data.empty() ? -1 : stbtt_GetFontOffsetForIndex(face->data.data(), 0);
-        if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
-            throw std::runtime_error("cannot read the font " + *file);
-        }
-        face->scale = stbtt_ScaleForMappingEmToPixels(&face->info, bakedEm);
+        std::unique_ptr<Face> face = readFace(*file, 0);
+        if (!face) throw std::runtime_error("cannot read the font " + *file);
         faces_.push_back(std::move(face));
     }
 }
@@ -92,11 +101,35 @@ const FontAtlas::Glyph& FontAtlas::glyph(bool bold, char32_t codepoint) {
     std::uint64_t key = (static_cast<std::uint64_t>(bold) << 32) | codepoint;
     auto found = glyphs_.find(key);
     if (found != glyphs_.end()) return found->second;
-    return glyphs_.emplace(key, bake(*faces_[bold ? 1 : 0], codepoint)).first->second;
+    return glyphs_.emplace(key, bake(faceFor(bold, codepoint), codepoint)).first->second;
 }
 
-float FontAtlas::kerning(bool bold, const Glyph& left, const Glyph& right) const {
-    const Face& face = *faces_[bold ? 1 : 0];
+// The label's own face when it has the letter (or the letter is a control, drawn as nothing);
+// else a fallback font already read that has it; else the one the fallback finds, read now;
+// else the label's face and its box.
+int FontAtlas::faceFor(bool bold, char32_t codepoint) {
+    const int own = bold ? 1 : 0;
+    if (codepoint < 0x20 || stbtt_FindGlyphIndex(&faces_[own]->info, static_cast<int>(codepoint)) != 0) return own;
+    for (std::size_t i = 2; i < faces_.size(); ++i)
+        if (stbtt_FindGlyphIndex(&faces_[i]->info, static_cast<int>(codepoint)) != 0) return static_cast<int>(i);
+    if (!fallback_) return own;
+    const std::optional<FontFile> file = fallback_(codepoint, bold);
+    if (!file) return own;
+    for (std::size_t i = 2; i < faces_.size(); ++i)   // found before for another letter it lacks
+        if (faces_[i]->path == file->path && faces_[i]->index == file->index) return own;
+    std::unique_ptr<Face> face = readFace(file->path, file->index);
+    if (!face || stbtt_FindGlyphIndex(&face->info, static_cast<int>(codepoint)) == 0) {
+        std::fprintf(stderr, "text: the fallback font %s cannot be read or lacks U+%04X\n", file->path.c_str(),
+                     static_cast<unsigned>(codepoint));
+        return own;
+    }
+    faces_.push_back(std::move(face));
+    return static_cast<int>(faces_.size() - 1);
+}
+
+float FontAtlas::kerning(bool, const Glyph& left, const Glyph& right) const {
+    if (left.face != right.face) return 0.0f;   // letters of two fonts keep their own spacing
+    const Face& face = *faces_[static_cast<std::size_t>(left.face)];
     return static_cast<float>(stbtt_GetGlyphKernAdvance(&face.info, left.index, right.index)) * face.scale;
 }
 
@@ -114,8 +147,10 @@ bool FontAtlas::reserve(int width, int height, glm::ivec2& at) {
     return true;
 }
 
-FontAtlas::Glyph FontAtlas::bake(Face& face, char32_t codepoint) {
+FontAtlas::Glyph FontAtlas::bake(int faceNumber, char32_t codepoint) {
+    Face& face = *faces_[static_cast<std::size_t>(faceNumber)];
     Glyph glyph;
+    glyph.face = faceNumber;
     glyph.index = stbtt_FindGlyphIndex(&face.info, static_cast<int>(codepoint));  // 0: the font's box
     int advance = 0, bearing = 0;
     stbtt_GetGlyphHMetrics(&face.info, glyph.index, &advance, &bearing);
@@ -217,12 +252,47 @@ bool clip(GlyphQuad& quad, const PixelRect& rect) {
 
 } // namespace
 
+FittedLine fitLine(FontAtlas& atlas, bool bold, std::u32string_view text, float size, float width) {
+    std::u32string line(text);
+    std::replace(line.begin(), line.end(), U'\n', U' ');
+    const float perEm = 1.0f / FontAtlas::bakedEm;
+    const float natural = measure(atlas, bold, line);   // at the baked em
+    if (natural * size * perEm <= width) return {line, size, natural * size * perEm};
+    const float smallest = size * kSmallestFit;
+    if (natural * smallest * perEm <= width) return {line, width / (natural * perEm), width};
+    // Too long even at the smallest size: as many letters as fit before the ellipsis, in one
+    // pass (a hand-edited name can be any length).
+    const float room = width / (smallest * perEm) - atlas.glyph(bold, kEllipsis).advance;
+    float pen = 0.0f;
+    std::size_t kept = 0;
+    const FontAtlas::Glyph* previous = nullptr;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const FontAtlas::Glyph& g = atlas.glyph(bold, line[i]);
+        pen += (previous ? atlas.kerning(bold, *previous, g) : 0.0f) + g.advance;
+        previous = &g;
+        if (pen > room) break;
+        kept = i + 1;
+    }
+    line.resize(kept);
+    while (!line.empty() && line.back() == U' ') line.pop_back();
+    line += kEllipsis;
+    return {line, smallest, measure(atlas, bold, line) * smallest * perEm};
+}
+
 std::vector<GlyphQuad> layoutText(FontAtlas& atlas, const UiText& text) {
     std::vector<GlyphQuad> quads;
     if (text.size <= 0.0f || text.rect.width <= 0.0f || text.rect.height <= 0.0f) return quads;
-    const float scale = text.size / FontAtlas::bakedEm;
+    float size = text.size;
+    std::vector<Line> lines;
+    if (text.fit) {
+        FittedLine fitted = fitLine(atlas, text.bold, decodeUtf8(text.text), text.size, text.rect.width);
+        size = fitted.size;
+        lines.push_back({std::move(fitted.text), fitted.width * FontAtlas::bakedEm / size});
+    } else {
+        lines = breakLines(atlas, text.bold, decodeUtf8(text.text), text.wrap, text.rect.width * FontAtlas::bakedEm / size);
+    }
+    const float scale = size / FontAtlas::bakedEm;
     const FontAtlas::VerticalMetrics m = atlas.metrics(text.bold);
-    std::vector<Line> lines = breakLines(atlas, text.bold, decodeUtf8(text.text), text.wrap, text.rect.width / scale);
 
     const float lineHeight = (m.ascent - m.descent + m.lineGap) * scale;
     const float blockHeight = static_cast<float>(lines.size()) * lineHeight - m.lineGap * scale;

@@ -6,10 +6,16 @@
 //   FontAtlas atlas;                                   // throws if a font file cannot be read
 //   std::vector<GlyphQuad> quads = layoutText(atlas, uiText);
 //
+// A letter DejaVu lacks (Chinese, Japanese, Korean names...) is taken from a fallback font when
+// the atlas was given a way to find one (the desktop asks the system's fonts, platform.h); with
+// none, or none that has the letter, it is DejaVu's empty box.
+//
 // Distance fields keep edges sharp from small labels to big titles with one bake per glyph:
 // the texel value is 0.5 on the outline, above inside, below outside.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +29,14 @@ namespace glyph::sdl {
 
 // Invalid or truncated sequences become U+FFFD, one per bad byte, so nothing is silently lost.
 std::u32string decodeUtf8(std::string_view text);
+
+// A font file and the face in it (a collection such as a .ttc holds several).
+struct FontFile {
+    std::string path;
+    int index = 0;
+};
+// Finds a font that has the letter, for a bold or a regular label; nothing when none has it.
+using FontFallback = std::function<std::optional<FontFile>(char32_t codepoint, bool bold)>;
 
 class FontAtlas {
 public:
@@ -42,13 +56,15 @@ public:
         glm::vec2 size{0.0f};    // quad size at the baked em; zero for blanks
         glm::vec2 uvTopLeft{0.0f}, uvBottomRight{0.0f};
         float advance = 0.0f;    // at the baked em
-        int index = 0;           // the font's glyph index, for kerning
+        int index = 0;           // the glyph's index in its font, for kerning; 0 is the font's box
+        int face = 0;            // 0 regular, 1 bold, from 2 a fallback font
     };
     struct VerticalMetrics {
         float ascent, descent, lineGap;  // at the baked em; descent is negative
     };
 
-    FontAtlas(const std::string& regularFile = regularPath, const std::string& boldFile = boldPath);
+    FontAtlas(const std::string& regularFile = regularPath, const std::string& boldFile = boldPath,
+              FontFallback fallback = {});
     ~FontAtlas();
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
@@ -65,10 +81,13 @@ public:
 
 private:
     struct Face;
-    Glyph bake(Face& face, char32_t codepoint);
+    static std::unique_ptr<Face> readFace(const std::string& path, int index);  // null: not a font
+    Glyph bake(int face, char32_t codepoint);
+    int faceFor(bool bold, char32_t codepoint);
     bool reserve(int width, int height, glm::ivec2& at);
 
-    std::vector<std::unique_ptr<Face>> faces_;  // regular, bold
+    std::vector<std::unique_ptr<Face>> faces_;  // regular, bold, then the fallback fonts in the order found
+    FontFallback fallback_;
     std::vector<std::uint8_t> pixels_;
     std::unordered_map<std::uint64_t, Glyph> glyphs_;
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
@@ -85,5 +104,15 @@ struct GlyphQuad {
 // Lays the text out inside text.rect as described on UiText, cutting away every part that falls
 // outside the rectangle.
 std::vector<GlyphQuad> layoutText(FontAtlas& atlas, const UiText& text);
+
+// What a label with UiText::fit shows: one line at `size` or smaller (down to kSmallestFit of the
+// label's size), ending in an ellipsis when even that is too wide for `width`.
+struct FittedLine {
+    std::u32string text;
+    float size = 0.0f;
+    float width = 0.0f;   // in pixels at `size`
+};
+constexpr float kSmallestFit = 0.55f;
+FittedLine fitLine(FontAtlas& atlas, bool bold, std::u32string_view text, float size, float width);
 
 } // namespace glyph::sdl

@@ -75,9 +75,12 @@ struct Walk {
         for (const InputField* f : o.getComponents<InputField>())
             if (f->enabled()) field(*f, screen, shade);
         for (const Text* t : o.getComponents<Text>())
-            if (t->enabled())
-                out.push_back(label(screen, t->text, t->fontSize * fit.scale, shaded(t->color, shade), alignment(t->alignment),
-                                    t->bold, true));
+            if (t->enabled()) {
+                UiText text = label(screen, t->text, t->fontSize * fit.scale, shaded(t->color, shade), alignment(t->alignment),
+                                    t->bold, !t->fit);
+                text.fit = t->fit;
+                out.push_back(std::move(text));
+            }
     }
 
     void walk(const GameObject& o, const UiRect& reference, float shade) const {

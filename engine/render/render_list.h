@@ -101,6 +101,7 @@ struct UiText {
     bool bold = false;
     bool wrap = false;
     bool keepEnd = false;  // a line wider than the rect shows its end (a field being typed into)
+    bool fit = false;      // one line that shrinks, then ends in an ellipsis, to stay in the rect (names)
 };
 
 using UiItem = std::variant<UiPanel, UiText>;

@@ -65,9 +65,12 @@ public:
     Color color = colors::black;
     std::string alignment = "center";   // "left", "center", "right"
     bool bold = false;
+    // One line kept inside the rectangle: too wide, it shrinks (to 0.55 of fontSize at most),
+    // then ends in an ellipsis. For names, which the player types. Otherwise lines wrap at spaces.
+    bool fit = false;
     static void reflect(Reflect<Text>& r) {
         r.field("text", &Text::text).field("fontSize", &Text::fontSize).field("color", &Text::color)
-            .field("alignment", &Text::alignment).field("bold", &Text::bold);
+            .field("alignment", &Text::alignment).field("bold", &Text::bold).field("fit", &Text::fit);
     }
 };
 

@@ -12,6 +12,7 @@
 #include <stb/stb_image.h>
 
 #include "backend/sdl/renderer.h"
+#include "backend/sdl/system_fonts.h"
 #include "gl_stage.h"
 #include "backend/sdl/virtual_display.h"
 #include "backend/sdl/window.h"
@@ -387,6 +388,49 @@ INSTANTIATE_TEST_SUITE_P(
                                TextAlign::Centre},
                       ClipCase{"utf8", "Größe ★ Ünïcødé ✓ ж", false, TextAlign::Centre}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Letters the game's font lacks are drawn from an installed font that has them, not as the box
+// a letter no font has: three Chinese letters leave three different marks where two such boxes
+// leave the same one.
+TEST_F(RenderTest, LettersTheGameFontLacksAreDrawnNotBoxed) {
+    if (!systemFontWith(U'\u738B', true)) GTEST_SKIP() << "no installed font has Chinese letters";
+    const char* letters[] = {"\u738B", "\u79C0", "\u82F1", "\u0378", "\u0379"};  // the last two are in no font
+    constexpr int kCells = 5;
+    RenderList list;
+    list.ui.items.push_back(UiPanel{{0, 0, 1080, 1920}, glm::vec4(0, 0, 0, 1)});
+    PixelRect cells[kCells];
+    for (int i = 0; i < kCells; ++i) {
+        cells[i] = PixelRect{40.0f + 200.0f * static_cast<float>(i), 900, 180, 180};
+        list.ui.items.push_back(UiText{letters[i], cells[i], 150, glm::vec4(1.0f), TextAlign::Centre, true});
+    }
+    Picture shot = render(list);
+    savePng(shot, shotPath("letters_from_an_installed_font"));
+
+    const glm::vec2 scale = glm::vec2(shot.width, shot.height) / glm::vec2(1080.0f, 1920.0f);
+    const int side = static_cast<int>(180 * scale.x);
+    auto lit = [&](int cell, int x, int y) {
+        const glm::vec2 at = glm::vec2(cells[cell].x, cells[cell].y) * scale;
+        return shot.pixel(static_cast<int>(at.x) + x, static_cast<int>(at.y) + y).r > 0.5f;
+    };
+    auto ink = [&](int cell) {
+        int n = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) n += lit(cell, x, y) ? 1 : 0;
+        return n;
+    };
+    auto unlike = [&](int a, int b) {
+        int n = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) n += lit(a, x, y) != lit(b, x, y) ? 1 : 0;
+        return n;
+    };
+    for (int i = 0; i < kCells; ++i) EXPECT_GT(ink(i), side * side / 40) << letters[i];
+    EXPECT_LT(unlike(3, 4), side * side / 200) << "two letters no font has: the same box";
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_GT(unlike(a, 3), side * side / 20) << letters[a] << " is drawn as the box";
+        for (int b = a + 1; b < 3; ++b) EXPECT_GT(unlike(a, b), side * side / 20) << letters[a] << " and " << letters[b];
+    }
+}
 
 TEST_F(RenderTest, UiCanvasStretchesOverTheWindow) {
     RenderList list;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/sdl/system_fonts.h"
 #include "backend/sdl/text.h"
 
 namespace glyph::sdl {
@@ -200,6 +201,108 @@ TEST_F(TextLayout, BakedGlyphsMarkTheirAtlasRows) {
 
 TEST(Text, MissingFontFileThrows) {
     EXPECT_THROW(FontAtlas("/nonexistent/font.ttf", FontAtlas::boldPath), std::runtime_error);
+}
+
+// What a name label shows: the name at its size when it fits, the whole name smaller when that
+// is enough, and else the first letters that fit at the smallest size and an ellipsis, never
+// wider than the label. The names are at most as long as the name field allows (12 letters), W
+// being the widest Latin letter; a hand-edited store can hold any length.
+TEST_F(TextLayout, NamesShrinkThenEndInAnEllipsisToFitTheirLabel) {
+    enum class Shown { Whole, Smaller, Cut };
+    struct Case {
+        const char* name;
+        std::u32string text;
+        float size, width;
+        Shown shown;
+    };
+    const std::u32string w12(12, U'W');
+    const Case cases[] = {
+        {"short", U"Robin", 70, 530, Shown::Whole},
+        {"empty", U"", 44, 340, Shown::Whole},
+        {"longest_on_the_menu", w12, 70, 530, Shown::Smaller},
+        {"longest_on_the_hud", w12, 44, 480, Shown::Smaller},
+        {"hand_edited_store", std::u32string(40, U'W'), 44, 340, Shown::Cut},
+        {"cut_before_a_space", U"Anna Maria Lopez Garcia de la Vega", 44, 340, Shown::Cut},
+        {"accented_capitals", U"\u00C5\u00D1\u00DC\u00C9\u00C7\u00D8\u00C6\u00D6\u00C4\u0141\u0160\u017D", 44, 340, Shown::Smaller},
+    };
+    for (const Case& c : cases) {
+        for (bool bold : {false, true}) {
+            const FittedLine fitted = fitLine(*atlas_, bold, c.text, c.size, c.width);
+            const std::string what = std::string(c.name) + (bold ? " bold" : "");
+            EXPECT_LE(fitted.width, c.width + 0.01f) << what;
+            EXPECT_GE(fitted.size, c.size * kSmallestFit - 0.01f) << what;
+            switch (c.shown) {
+            case Shown::Whole:
+                EXPECT_EQ(fitted.text, c.text) << what;
+                EXPECT_EQ(fitted.size, c.size) << what;
+                break;
+            case Shown::Smaller:
+                EXPECT_EQ(fitted.text, c.text) << what;
+                EXPECT_LT(fitted.size, c.size) << what;
+                break;
+            case Shown::Cut: {
+                ASSERT_GE(fitted.text.size(), 2u) << what;
+                EXPECT_EQ(fitted.text.back(), U'\u2026') << what;
+                const std::u32string kept = fitted.text.substr(0, fitted.text.size() - 1);
+                EXPECT_EQ(c.text.compare(0, kept.size(), kept), 0) << what << ": the start of the name";
+                EXPECT_NE(kept.back(), U' ') << what;
+                EXPECT_NEAR(fitted.size, c.size * kSmallestFit, 0.01f) << what;
+                EXPECT_GT(fitted.width, c.width * 0.85f) << what << ": as many letters as fit";
+                break;
+            }
+            }
+        }
+    }
+}
+
+// A label marked to fit draws every letter of a name too wide for it, inside it; without the
+// mark the same line runs out of the rectangle and loses its end.
+TEST_F(TextLayout, AFittingLabelDrawsTheWholeNameInside) {
+    const PixelRect rect{112, 1638, 480, 64};
+    UiText name = label("WWWWWWWWWWWW", rect);
+    name.bold = true;
+    name.size = 44;
+    const auto plain = layout(name);
+    name.fit = true;
+    const auto fitted = layout(name);
+    EXPECT_EQ(fitted.size(), 12u);
+    EXPECT_LT(plain.size(), 12u);
+    EXPECT_LE(right(fitted), rect.x + rect.width);
+    EXPECT_GT(right(fitted) - left(fitted), rect.width * 0.85f);
+    EXPECT_EQ(lineCount(fitted, 44.0f * kSmallestFit), 1);
+}
+
+// Letters DejaVu lacks come from an installed font that has them, read once for all its letters;
+// letters no font has, or a fallback that cannot be read, are DejaVu's box and nothing worse.
+TEST(FontFallback, LettersTheGameFontLacksComeFromAnInstalledFont) {
+    if (!systemFontWith(U'\u4E2D', false)) GTEST_SKIP() << "no installed font has Chinese letters";
+    FontAtlas atlas(FontAtlas::regularPath, FontAtlas::boldPath, systemFontWith);
+    struct Letter {
+        const char* name;
+        char32_t code;
+        bool bold;
+    };
+    const Letter wide[] = {{"chinese", U'\u4E2D', false}, {"chinese_bold", U'\u6587', true},
+                           {"hiragana", U'\u3042', false}, {"katakana", U'\u30A2', true}, {"hangul", U'\uD55C', false}};
+    for (const Letter& l : wide) {
+        const FontAtlas::Glyph& g = atlas.glyph(l.bold, l.code);
+        EXPECT_GE(g.face, 2) << l.name;
+        EXPECT_NE(g.index, 0) << l.name << ": not the font's box";
+        EXPECT_GT(g.size.x, 0.0f) << l.name;
+        EXPECT_GT(g.advance, FontAtlas::bakedEm * 0.7f) << l.name << ": a full-width letter";
+    }
+    EXPECT_EQ(atlas.glyph(false, U'\u4E2D').face, atlas.glyph(false, U'\u5B57').face) << "one font for both";
+    EXPECT_EQ(atlas.glyph(false, U'A').face, 0);
+    EXPECT_EQ(atlas.glyph(true, U'A').face, 1);
+    const FontAtlas::Glyph& unassigned = atlas.glyph(false, U'\u0378');
+    EXPECT_EQ(unassigned.face, 0);
+    EXPECT_EQ(unassigned.index, 0);
+
+    FontAtlas unreadable(FontAtlas::regularPath, FontAtlas::boldPath,
+                         [](char32_t, bool) { return std::optional<FontFile>(FontFile{"/nonexistent/cjk.ttc", 0}); });
+    const FontAtlas::Glyph& box = unreadable.glyph(false, U'\u4E2D');
+    EXPECT_EQ(box.face, 0);
+    EXPECT_EQ(box.index, 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -160,24 +161,32 @@ TEST_F(Shop, LeavingTheShopDressesTheRunnerInTheLastBoughtOrChosen) {
     }
     click(itemPath(3));
     click("Canvas/shop/buy");
+    EXPECT_TRUE(front().broughtPanel->activeInHierarchy()) << "the purchase's banner";
     click("Canvas/shop/back");
     runFrames(*session_, 1);
     EXPECT_EQ(worn(), templateName(3));
     EXPECT_TRUE(shown("Canvas/menu"));
+    EXPECT_FALSE(front().broughtPanel->activeInHierarchy()) << "the banner leaves with the shop, not over the menu";
     EXPECT_EQ(prefs().getInt("char", -1), 3);
     // The next level load wears the stored choice from the start.
     open();
     EXPECT_EQ(worn(), templateName(3));
 }
 
+// Each display model strikes a pose of its own, whichever of the cast it is.
 TEST_F(Shop, DisplayModelsPoseByTheirNumber) {
     open();
     click("Canvas/menu/shop");
     const int count = objectAt(world(), kItems).childCount();
+    std::map<std::string, std::string> poses;   // state -> the model in it
     for (int n = count - 1; n >= 0; --n) {
         click(itemPath(n));
+        runFrames(*session_, 2);
         GameObject& model = *objectAt(world(), "Canvas/shop stage/models").child(n);
-        EXPECT_EQ(model.getComponent<Animator>()->getInteger("charno"), n) << model.name();
+        const Animator& animator = *model.getComponent<Animator>();
+        EXPECT_EQ(animator.getInteger("charno"), n) << model.name();
+        const auto [other, fresh] = poses.emplace(animator.stateName(), model.name());
+        EXPECT_TRUE(fresh) << model.name() << " poses like " << other->second << " (" << animator.stateName() << ")";
     }
     // Runners' models never take a display pose.
     EXPECT_EQ(world().find("aj")->getComponent<running>()->modelanim->getInteger("charno"), 0);
