@@ -1,6 +1,6 @@
 // The races with special obstacles, each played from its scene file by the player bot to its win
 // or lose panel: the stepping stones and boats rubbed across, the shark and eagle rides, the drops,
-// the bears and the marbles. With every first attempt missed the player falls into the water
+// the bears and the marbles, the climbing walls, corners, slides and panes of the later races. With every first attempt missed the player falls into the water
 // where the stones sink, rows slowly across the river, and is set back at every board.
 #include <gtest/gtest.h>
 
@@ -133,7 +133,21 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(w.findPath("den 1 bear 1"), nullptr);
                          EXPECT_EQ(w.findPath("den 2 bear 1"), nullptr);
                      }},
-        SpecialLevel{"level10", {{"Eagle Method", 1}, {"EagleEnd", 1}}, {}}),
+        SpecialLevel{"level10", {{"Eagle Method", 1}, {"EagleEnd", 1}}, {}},
+        // Up the mesa's climbing wall, over the logs and off the far edge.
+        SpecialLevel{"level11", {{"Stunt no Is 1", 1}}, {}},
+        SpecialLevel{"level12", {}, [](World& w) {
+                         EXPECT_EQ(w.findPath("den 1 bear 1"), nullptr);
+                         EXPECT_EQ(w.findPath("den 2 bear 1"), nullptr);
+                     }},
+        // Both corners and the shop windows, the balls on the straight.
+        SpecialLevel{"level13", {{"glass shattered: pane 1", 1}}, {}},
+        SpecialLevel{"level14", {{"autoplay: rub", 2}}, {}},
+        SpecialLevel{"level15", {}, [](World&) { EXPECT_EQ(game::GameManager::Instance->shark->parent(), nullptr); }},
+        SpecialLevel{"level16", {}, {}},
+        SpecialLevel{"level17", {{"Stunt no Is 0", 2}, {"Stunt no Is 1", 1}}, {}},
+        SpecialLevel{"level18", {{"autoplay: rub", 2}}, {}},
+        SpecialLevel{"level19", {{"Eagle Method", 1}, {"EagleEnd", 1}}, {}}),
     [](const auto& info) { return std::string(info.param.level); });
 
 // Missing every first attempt: a fall into the water at each stone stretch (then the row is
@@ -159,7 +173,8 @@ TEST_P(SpecialLevelsMissed, FallInOrAreSetBackAsThePlayerWouldBe) {
 
 INSTANTIATE_TEST_SUITE_P(Races, SpecialLevelsMissed,
                          ::testing::Values(MissCase{"level4", 5, 2, 2}, MissCase{"level5", 5, 0, 2},
-                                           MissCase{"level9", 6, 0, 0}, MissCase{"level10", 4, 0, 0}),
+                                           MissCase{"level9", 6, 0, 0}, MissCase{"level10", 4, 0, 0},
+                                           MissCase{"level11", 6, 0, 0}, MissCase{"level14", 5, 2, 2}),
                          [](const auto& info) { return std::string(info.param.level); });
 
 }  // namespace
