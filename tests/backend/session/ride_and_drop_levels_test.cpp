@@ -174,7 +174,7 @@ TEST_P(SpecialLevelsMissed, FallInOrAreSetBackAsThePlayerWouldBe) {
 INSTANTIATE_TEST_SUITE_P(Races, SpecialLevelsMissed,
                          ::testing::Values(MissCase{"level4", 5, 2, 2}, MissCase{"level5", 5, 0, 2},
                                            MissCase{"level9", 6, 0, 0}, MissCase{"level10", 4, 0, 0},
-                                           MissCase{"level11", 6, 0, 0}, MissCase{"level14", 5, 2, 2}),
+                                           MissCase{"level11", 6, 0, 0}, MissCase{"level14", 6, 2, 2}),
                          [](const auto& info) { return std::string(info.param.level); });
 
 }  // namespace
