@@ -18,6 +18,12 @@ bool someBehaviourReactsTo(const std::string& tag) {
     return tags.count(tag) > 0;
 }
 
+bool handlesItsOwnVolume(const GameObject& volume) {
+    for (const auto& c : volume.components())
+        if (!c->type().onEntry.empty()) return true;
+    return false;
+}
+
 void checkDeclaredReferences(const std::vector<GameObject*>& objects, std::vector<LevelFault>& faults) {
     for (const GameObject* o : objects) {
         for (const auto& c : o->components()) {

@@ -14,6 +14,10 @@ class GameObject;
 // True when a registered behaviour declares that its trigger entry reacts to this tag.
 bool someBehaviourReactsTo(const std::string& tag);
 
+// True when a behaviour on this volume declares that it reacts to whoever enters it, whatever
+// the volume's tag (a zipline segment, a tutorial step, a spring).
+bool handlesItsOwnVolume(const GameObject& volume);
+
 // "GameManager.coinEffect is empty (the effect spawned at a picked coin)", once for every
 // required reference left empty on a component of these objects (an entry of a list too).
 void checkDeclaredReferences(const std::vector<GameObject*>& objects, std::vector<LevelFault>& faults);

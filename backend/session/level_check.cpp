@@ -47,7 +47,11 @@ public:
 
     std::vector<LevelFault> run() {
         if (carries<game::levelloader>()) return {};   // the loader scene has no race to check
-        if (isPuzzleScene(objects_)) return checkPuzzleScene(objects_);
+        if (isPuzzleScene(objects_)) {
+            faults_ = checkPuzzleScene(objects_);
+            checkDeclaredReferences(objects_, faults_);
+            return faults_;
+        }
         checkRunner("aj", "the player's runner", true);
         checkRunner("aj (1)", "an opponent runner", false);
         checkRunner("aj (2)", "an opponent runner", false);
@@ -116,14 +120,8 @@ private:
         ballLevel_ = gm->ballMethod;
         const GameObject& at = gm->gameObject();
         checkCreatedBeforeOpponents(at);
-        // Its references a level must set are declared beside its fields (checkDeclarations).
-        auto need = [&](const Ref<GameObject>& ref, const std::string& field, const char* what) {
-            if (!ref) fault(at, "GameManager." + field + " is empty (" + what + ")");
-        };
-        const char* const popUps[] = {"the best rating pop-up", "the middle rating pop-up", "the close-up rating pop-up",
-                                      "the wrong marker"};
-        for (size_t i = 0; i < gm->namelist.size(); ++i)
-            need(gm->namelist[i], "namelist[" + std::to_string(i) + "]", popUps[i]);
+        // Its references a level must set, the pop-ups and models among them, are declared
+        // beside its fields (checkDeclaredReferences).
         checkModels(at, gm->charcterPrefabs, "charcterPrefabs", 1);
         // The player's character is taken out of the opponents' list first; each opponent then
         // takes one more, and the draw never reaches the last of two or more.
@@ -146,8 +144,6 @@ private:
         if (models.size() < atLeast)
             fault(at, "GameManager." + field + " lists " + std::to_string(models.size()) + " models; it needs at least " +
                           std::to_string(atLeast));
-        for (size_t i = 0; i < models.size(); ++i)
-            if (!models[i]) fault(at, "GameManager." + field + "[" + std::to_string(i) + "] is empty");
     }
 
     void checkVolume(GameObject& volume) {
@@ -156,13 +152,12 @@ private:
             if (volume.layer == game::layers::kSign) checkSignBoard(volume);
             return;
         }
-        if (!isObstacleTag(tag) && !volumeHandlesItself(volume)) {
-            // A tutorial step reacts to whoever enters it, whatever its own tag.
-            if (!volume.getComponent("tutorial"))
-                fault(volume, "trigger volume with unknown tag " + inQuotes(tag) + " (neither a sign shape nor an obstacle tag)");
+        // A volume whose own behaviour reacts to whoever enters it (a zipline segment, a tutorial
+        // step) may carry any tag; its behaviour says so beside its fields.
+        if (!isObstacleTag(tag) && !handlesItsOwnVolume(volume)) {
+            fault(volume, "trigger volume with unknown tag " + inQuotes(tag) + " (neither a sign shape nor an obstacle tag)");
             return;
         }
-        if (volumeHandlesItself(volume)) return;   // its own rules: level_check_rules.cpp
         if (onSignLayer(volume))
             fault(volume, "obstacle volume " + inQuotes(tag) + " is on layer " + std::to_string(volume.layer) +
                               ", where the opponents take it for a sign board (use layer 8)");

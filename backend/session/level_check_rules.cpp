@@ -43,11 +43,9 @@ void checkPoleBoard(const game::playercheck& board, Faults& out) {
     const std::string shape = inQuotes(o.tag);
     const bool named = game::findSignShape(o.tag) != nullptr;
     if (!named) out.at(o, "pole board has the tag " + shape + ", which names no shape: it can never be collected");
-    if (!board.symb) out.at(o, "pole board has no symb (the sprite of its shape)");
-    else if (named && board.symb->picture != o.tag)
+    if (board.symb && named && board.symb->picture != o.tag)
         out.at(o, "pole board " + shape + " shows the picture " + inQuotes(board.symb->picture) + ", not its own shape");
     if (board.fakeBoards && !board.Skeleton) out.at(o, "fake pole board has no Skeleton (the sprite it shows near)");
-    if (!board.anim) out.at(o, "pole board has no anim (its own Animator)");
     if (board.meshes.empty()) out.at(o, "pole board lists no meshes (entry 0 is its face, shown with the symbol)");
     for (size_t i = 0; i < board.meshes.size(); ++i) {
         const MeshRenderer* mesh = board.meshes[i].get();
@@ -61,17 +59,11 @@ void checkPoleBoard(const game::playercheck& board, Faults& out) {
 
 void checkZipline(const game::zipline& segment, Faults& out) {
     const GameObject& o = segment.gameObject();
-    if (!segment.Hook) out.at(o, "zipline segment has no Hook (the hook that attaches to the runner)");
-    if (!segment.prevHook) out.at(o, "zipline segment has no prevHook (the hook it lets go; the first segment's own)");
-    if (o.layer == 0 || o.layer == 13)
-        out.at(o, "zipline segment is on layer " + std::to_string(o.layer) +
-                      ", where the opponents take it for a sign board (use layer 8)");
     if (!hasTrigger(o)) out.at(o, "zipline segment has no trigger collider (its volume)");
 }
 
 void checkGlassPane(const game::punchObs& pane, const game::GameManager* manager, Faults& out) {
     const GameObject& o = pane.gameObject();
-    if (!pane.glassEffect) out.at(o, "glass pane has no glassEffect (the shatter effect)");
     if (!hasTrigger(o)) out.at(o, "glass pane has no trigger collider (its volume)");
     if (manager && !manager->gameObject().getComponent<AudioSource>())
         out.at(manager->gameObject(), "the race manager has no AudioSource (the glass sound of the panes)");
@@ -85,8 +77,6 @@ bool isPuzzleScene(const std::vector<GameObject*>& objects) {
     return false;
 }
 
-bool volumeHandlesItself(const GameObject& volume) { return volume.getComponent<game::zipline>() != nullptr; }
-
 std::vector<LevelFault> checkPuzzleScene(const std::vector<GameObject*>& objects) {
     std::vector<LevelFault> list;
     Faults out{list};
@@ -98,13 +88,6 @@ std::vector<LevelFault> checkPuzzleScene(const std::vector<GameObject*>& objects
             if (!piece->getComponent<RopePiece>()) out.at(*piece, "child of \"Rope\" without a RopePiece (every child is a wrap)");
     if (!activeNamed(objects, "LevelWinPanel"))
         out.missing("LevelWinPanel", "missing: no active object of this name (the puzzle's win panel)");
-    for (const GameObject* o : objects) {
-        const game::RotateObject* puzzle = o->getComponent<game::RotateObject>();
-        if (!puzzle) continue;
-        if (!puzzle->spawner) out.at(*o, "RotateObject has no spawner (the wraps' marker)");
-        if (!puzzle->Coineffect) out.at(*o, "RotateObject has no Coineffect (a freed wrap's coin burst)");
-        if (!puzzle->StarEffect) out.at(*o, "RotateObject has no StarEffect (a freed wrap's star burst)");
-    }
     for (const GameObject* o : objects)
         if (o->getComponent<game::MoveCoins>())
             for (const char* target : {"firstpos", "CoinPos"})

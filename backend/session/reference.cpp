@@ -1,6 +1,9 @@
 #include "backend/session/reference.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdlib>
 #include <cctype>
 #include <ostream>
 #include <string>
@@ -19,9 +22,21 @@ std::string cell(std::string s) {
     return s;
 }
 
+// Most numbers of the game are floats: 0.05f reads 0.05 here, not 0.05000000074505806.
+void asFloats(Json& value) {
+    if (value.is_number_float()) {
+        std::array<char, 32> text{};
+        const auto end = std::to_chars(text.data(), text.data() + text.size(), static_cast<float>(value.get<double>())).ptr;
+        value = std::strtod(std::string(text.data(), end).c_str(), nullptr);
+    }
+    if (value.is_structured())
+        for (Json& entry : value) asFloats(entry);
+}
+
 std::string defaultOf(const TypeInfo& type, const FieldInfo& field) {
     const auto instance = type.create();
-    const Json value = field.get(*instance);
+    Json value = field.get(*instance);
+    asFloats(value);
     if (value.is_null()) return "empty";
     std::string text = value.dump();
     if (text.size() > 40) text = text.substr(0, 37) + "...";
@@ -55,6 +70,7 @@ void writeType(std::ostream& out, const TypeInfo& type) {
         for (const auto& t : tags) out << " `" << t << "`";
         out << "\n\n";
     }
+    if (!type.onEntry.empty()) out << "Whoever enters its own trigger volume, whatever the volume's tag: it " << type.onEntry << ".\n\n";
     for (const auto& [layer, why] : type.layers) out << "Relies on layer " << layerName(layer) << ": " << why << ".\n\n";
     if (type.fields.empty()) return;
     out << "| field | type | default | range | a level must set it | what it is |\n|---|---|---|---|---|---|\n";
@@ -81,7 +97,7 @@ void writeReference(std::ostream& out) {
     std::sort(types.begin(), types.end(), [](const TypeInfo* a, const TypeInfo* b) { return a->name < b->name; });
     // Declared behaviours first: the reference is for what a level sets up.
     std::stable_partition(types.begin(), types.end(), [](const TypeInfo* t) {
-        return !t->summary.empty() || !t->reactsTo.empty() ||
+        return !t->summary.empty() || !t->reactsTo.empty() || !t->onEntry.empty() ||
                std::any_of(t->fields.begin(), t->fields.end(), [](const FieldInfo& f) { return f.rule->required || f.rule->hasRange() || !f.rule->note.empty(); });
     });
     for (const TypeInfo* t : types) writeType(out, *t);

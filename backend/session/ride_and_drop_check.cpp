@@ -11,7 +11,6 @@
 #include "game/obstacles/falling.h"
 #include "game/obstacles/small_props.h"
 #include "game/opponents/ai.h"
-#include "game/props/small_behaviours.h"
 #include "game/race/game_manager.h"
 #include "game/race/running.h"
 
@@ -43,12 +42,8 @@ public:
         for (GameObject* o : objects_) {
             if (isTriggerVolume(*o)) checkVolume(*o);
             if (auto* bear = o->getComponent<game::bearScript>()) checkBear(*bear);
-            if (auto* board = o->getComponent<game::ballsprite>()) checkBallBoard(*board);
-            if (auto* ball = o->getComponent<game::stone>()) checkBall(*ball);
             if (o->getComponent<game::spring>() && !o->getComponent<Animator>())
                 fault(*o, "spring has no Animator (its animation, started when something enters it)");
-            if (auto* s = o->getComponent<game::sample>(); s && (!s->Height || !s->Width))
-                fault(*o, "sample has an empty Height or Width (the labels of the screen size)");
         }
     }
 
@@ -141,9 +136,7 @@ private:
             fault(eagle, "the eagle has no eagleScript" + why);
             return;
         }
-        if (!script->reachPos) fault(eagle, "eagleScript.reachPos is empty (where it picks the runner up)");
-        if (!script->endPos) fault(eagle, "eagleScript.endPos is empty (where it flies after the ride)");
-        if (!script->sF) fault(eagle, "eagleScript.sF is empty (the carried runner's TrackFollower)");
+        // Its own references are declared beside its fields.
     }
 
     // --- drops ----------------------------------------------------------------------------
@@ -177,26 +170,11 @@ private:
     void checkBear(const game::bearScript& bear) {
         const GameObject& o = bear.gameObject();
         if (!o.getComponent<Animator>()) fault(o, "bear has no Animator (it runs, attacks and dies)");
-        if (!bear.playerPos) {
-            fault(o, "bearScript.playerPos is empty (the runner the bear is for)");
-            return;
-        }
+        if (!bear.playerPos) return;   // a reference it declares a level must set
         if (bear.AI && !bear.playerPos->getComponent<game::AI>())
             fault(o, "bearScript is marked AI but its runner " + inQuotes(bear.playerPos->path()) + " has no AI");
         if (!bear.AI && !bear.sprites)
             fault(o, "bearScript.sprites is empty (the sign board ahead of the bear tells whether the player got past)");
-    }
-
-    void checkBallBoard(const game::ballsprite& board) {
-        const GameObject& o = board.gameObject();
-        if (!board.b) fault(o, "ball board has no group: ballsprite.b is empty");
-        if (!board.anim) fault(o, "ballsprite.anim is empty (the ball group's animation)");
-    }
-
-    void checkBall(const game::stone& ball) {
-        const GameObject& o = ball.gameObject();
-        if (!ball.balls) fault(o, "rolling ball has no group: stone.balls is empty");
-        if (!ball.mesh) fault(o, "stone.mesh is empty (the ball's colours)");
     }
 
     // True the first time a level-wide rule is asked for.

@@ -336,6 +336,7 @@ struct TypeInfo {
     std::string summary;                                  // one line on what it is
     std::vector<std::string> reactsTo;                    // volume tags its trigger entry reacts to
     std::vector<std::pair<int, std::string>> layers;      // layers it relies on, and what for
+    std::string onEntry;   // what it does with whoever enters its own volume, whatever the tag; "" if nothing
 
     const FieldInfo* field(const std::string& n) const;
     const MethodInfo* method(const std::string& n) const;
@@ -418,6 +419,11 @@ public:
     Reflect& reactsTo(const std::vector<std::string>& tags) {
         for (const auto& t : tags)
             if (std::find(info_.reactsTo.begin(), info_.reactsTo.end(), t) == info_.reactsTo.end()) info_.reactsTo.push_back(t);
+        return *this;
+    }
+    // Its own trigger volume reacts to whoever enters it, whatever the volume's tag says.
+    Reflect& onEntry(const char* what) {
+        info_.onEntry = what;
         return *this;
     }
     Reflect& layer(int number, const char* why) {

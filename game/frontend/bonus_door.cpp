@@ -54,9 +54,10 @@ void bonusDoor::BackToRace() {
 }
 
 void bonusDoor::reflect(Reflect<bonusDoor>& r) {
-    r.field("bonusScene", &bonusDoor::bonusScene)
-        .field("everyLevels", &bonusDoor::everyLevels)
-        .field("button", &bonusDoor::button)
+    r.summary("the way into the bonus puzzle from a race's menu, and back to the race from the puzzle");
+    r.field("bonusScene", &bonusDoor::bonusScene).note("the puzzle's scene file, found in the build list by name")
+        .field("everyLevels", &bonusDoor::everyLevels).atLeast(1, "races", "races whose build index is a multiple of this show the way in")
+        .field("button", &bonusDoor::button).note("the way in on the race's menu (none in the puzzle)")
         .method("OpenBonus", &bonusDoor::OpenBonus)
         .method("BackToRace", &bonusDoor::BackToRace);
 }

@@ -25,8 +25,9 @@ void levelloader::loadscene() {
 }
 
 void levelloader::reflect(Reflect<levelloader>& r) {
-    r.field("levelNo", &levelloader::levelNo)
-        .field("tutorialLevel", &levelloader::tutorialLevel)
+    r.summary("the loader scene's behaviour: opens the stored race 3 s after start");
+    r.field("levelNo", &levelloader::levelNo).note("the build index to open, from the stored \"LevelNo\"")
+        .field("tutorialLevel", &levelloader::tutorialLevel).note("the tutorial race's build index (0: none); a level stored before it existed is moved up past it")
         .method("loadscene", &levelloader::loadscene);
 }
 

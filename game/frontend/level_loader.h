@@ -22,7 +22,7 @@ public:
 
 class load : public Behaviour {
 public:
-    static void reflect(Reflect<load>&) {}
+    static void reflect(Reflect<load>& r) { r.summary("an empty marker a scene may carry"); }
 };
 
 }  // namespace glyph::game

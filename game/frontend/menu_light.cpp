@@ -41,11 +41,12 @@ void menuLight::lateUpdate() {
 }
 
 void menuLight::reflect(Reflect<menuLight>& r) {
-    r.field("sun", &menuLight::sun)
-        .field("menuCamera", &menuLight::menuCamera)
-        .field("raceCamera", &menuLight::raceCamera)
-        .field("downward", &menuLight::downward)
-        .field("weight", &menuLight::weight);
+    r.summary("turns the level's sun to light the runners' faces for the menu camera, and back during the start glide");
+    r.field("sun", &menuLight::sun).note("the level's light (the first one when left empty)")
+        .field("menuCamera", &menuLight::menuCamera).note("the player's runner's cam2 when left empty")
+        .field("raceCamera", &menuLight::raceCamera).note("its cam1 when left empty")
+        .field("downward", &menuLight::downward).range(-90, 90, "degrees", "the menu light falls from above the camera's view")
+        .field("weight", &menuLight::weight).range(0, 1, "", "1 lit for the menu, 0 the level's own sun");
 }
 
 GLYPH_COMPONENT(menuLight);

@@ -58,14 +58,15 @@ void failureFlash::lateUpdate() {
 }
 
 void failureFlash::reflect(Reflect<failureFlash>& r) {
-    r.field("player", &failureFlash::player)
-        .field("flash", &failureFlash::flash)
-        .field("sound", &failureFlash::sound)
-        .field("flashSeconds", &failureFlash::flashSeconds)
-        .field("flashAlpha", &failureFlash::flashAlpha)
-        .field("shakeSeconds", &failureFlash::shakeSeconds)
-        .field("shakeSize", &failureFlash::shakeSize)
-        .field("age", &failureFlash::age);
+    r.summary("a failure at a sign board thuds, flashes the screen red and shakes the race camera");
+    r.field("player", &failureFlash::player).note("the runner watched (\"aj\" when left empty)")
+        .field("flash", &failureFlash::flash).note("a full-screen image, shown red as it fades")
+        .field("sound", &failureFlash::sound).note("played at each failure unless effects are off")
+        .field("flashSeconds", &failureFlash::flashSeconds).range(0, 10, "seconds")
+        .field("flashAlpha", &failureFlash::flashAlpha).range(0, 1, "opacity", "of the flash at its start")
+        .field("shakeSeconds", &failureFlash::shakeSeconds).range(0, 10, "seconds")
+        .field("shakeSize", &failureFlash::shakeSize).atLeast(0, "units", "of the race camera's shake at its start")
+        .field("age", &failureFlash::age).unit("seconds", "since the last failure; below 0 none is playing");
 }
 
 GLYPH_COMPONENT(failureFlash);
@@ -110,13 +111,14 @@ void ignoredCue::lateUpdate() {
 }
 
 void ignoredCue::reflect(Reflect<ignoredCue>& r) {
-    r.field("player", &ignoredCue::player)
-        .field("puff", &ignoredCue::puff)
-        .field("seconds", &ignoredCue::seconds)
-        .field("fromSize", &ignoredCue::fromSize)
-        .field("toSize", &ignoredCue::toSize)
-        .field("alpha", &ignoredCue::alpha)
-        .field("age", &ignoredCue::age);
+    r.summary("a drawing too short or too long to judge leaves a soft puff where the finger lifted");
+    r.field("player", &ignoredCue::player).note("whose sign the drawing was for (\"aj\" when left empty)")
+        .field("puff", &ignoredCue::puff).note("a round image on the canvas, hidden at rest")
+        .field("seconds", &ignoredCue::seconds).range(0, 10, "seconds")
+        .field("fromSize", &ignoredCue::fromSize).atLeast(0, "reference pixels")
+        .field("toSize", &ignoredCue::toSize).atLeast(0, "reference pixels")
+        .field("alpha", &ignoredCue::alpha).range(0, 1, "opacity")
+        .field("age", &ignoredCue::age).unit("seconds", "since the last cue; below 0 none is showing");
 }
 
 GLYPH_COMPONENT(ignoredCue);

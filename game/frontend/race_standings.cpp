@@ -68,12 +68,13 @@ void raceStandings::update() {
 }
 
 void raceStandings::reflect(Reflect<raceStandings>& r) {
-    r.field("runners", &raceStandings::runners)
-        .field("badges", &raceStandings::badges)
-        .field("places", &raceStandings::places)
-        .field("markers", &raceStandings::markers)
-        .field("meter", &raceStandings::meter)
-        .field("place", &raceStandings::place);
+    r.summary("the place badges of the three name rows and the runners' markers on the distance meter");
+    r.field("runners", &raceStandings::runners).note("in row order; \"aj\", \"aj (1)\", \"aj (2)\" when left empty")
+        .field("badges", &raceStandings::badges).note("the round badge of each row")
+        .field("places", &raceStandings::places).note("the number on each badge")
+        .field("markers", &raceStandings::markers).note("each runner's marker on the distance meter")
+        .field("meter", &raceStandings::meter).note("gives the meter's two end points")
+        .field("place", &raceStandings::place).note("each row's place now");
 }
 
 GLYPH_COMPONENT(raceStandings);

@@ -72,13 +72,14 @@ void settingScript::setOutputOff(bool off) {
 }
 
 void settingScript::reflect(Reflect<settingScript>& r) {
-    r.field("buttonOFF", &settingScript::buttonOFF)
-        .field("imageOFF", &settingScript::imageOFF)
-        .field("buttonON", &settingScript::buttonON)
-        .field("on", &settingScript::on)
-        .field("sound", &settingScript::sound)
-        .field("sfx", &settingScript::sfx)
-        .field("vibrate", &settingScript::vibrate);
+    r.summary("a toggle of the settings: music, sound effects or vibration, as its flags say");
+    r.field("buttonOFF", &settingScript::buttonOFF).required("part of the off-look")
+        .field("imageOFF", &settingScript::imageOFF).required("part of the off-look")
+        .field("buttonON", &settingScript::buttonON).required("the on-look")
+        .field("on", &settingScript::on).note("showing its off-look: the output is off")
+        .field("sound", &settingScript::sound).note("controls the music")
+        .field("sfx", &settingScript::sfx).note("controls the sound effects")
+        .field("vibrate", &settingScript::vibrate).note("controls vibration");
     r.method("startMethod", &settingScript::startMethod)
         .method("onClickMethod", &settingScript::onClickMethod)
         .method("SetFalseMethod", &settingScript::SetFalseMethod)
@@ -100,7 +101,9 @@ void audiomanager::awake() {
 }
 
 void audiomanager::reflect(Reflect<audiomanager>& r) {
-    r.field("audio1", &audiomanager::audio1).field("audio2", &audiomanager::audio2);
+    r.summary("the music player, kept across scene loads: the menu's music, then the race's");
+    r.field("audio1", &audiomanager::audio1).required("the music of the menu")
+        .field("audio2", &audiomanager::audio2).required("the music of the race");
 }
 
 GLYPH_COMPONENT(settingScript);

@@ -97,15 +97,16 @@ void shopManager::changeCharacterMethod(int number) {
 }
 
 void shopManager::reflect(Reflect<shopManager>& r) {
+    r.summary("the character shop: its display models, what the player's runner wears when it closes");
     r.field("players", &shopManager::players)
         .field("opp", &shopManager::opp)
         .field("opp1", &shopManager::opp1)
         .field("runscript", &shopManager::runscript)
-        .field("charcters", &shopManager::charcters)
-        .field("characterParent", &shopManager::characterParent)
-        .field("selectparticleEffect", &shopManager::selectparticleEffect)
-        .field("count", &shopManager::count)
-        .field("characterName", &shopManager::characterName)
+        .field("charcters", &shopManager::charcters).note("the display models, the children of characterParent")
+        .field("characterParent", &shopManager::characterParent).required("the parent of the display models")
+        .field("selectparticleEffect", &shopManager::selectparticleEffect).required("shown for 1 s after a purchase")
+        .field("count", &shopManager::count).note("the character number of the display model shown")
+        .field("characterName", &shopManager::characterName).required("the selected character's display name")
         .method("enableShopChar", &shopManager::enableShopChar);
 }
 
@@ -195,18 +196,19 @@ Routine slidersize::popeffects() {
 }
 
 void slidersize::reflect(Reflect<slidersize>& r) {
+    r.summary("a shop item; its object's name is its ownership key, its place in the list its character number");
     r.field("pos", &slidersize::pos)
-        .field("ObjPrice", &slidersize::ObjPrice)
-        .field("locked", &slidersize::locked)
-        .field("unLocked", &slidersize::unLocked)
-        .field("charShadow", &slidersize::charShadow)
-        .field("selected", &slidersize::selected)
-        .field("buyed", &slidersize::buyed)
-        .field("charNo", &slidersize::charNo)
+        .field("ObjPrice", &slidersize::ObjPrice).atLeast(0, "coins", "the price")
+        .field("locked", &slidersize::locked).required("shown while not owned")
+        .field("unLocked", &slidersize::unLocked).required("shown once owned")
+        .field("charShadow", &slidersize::charShadow).required("the silhouette, shown while not owned")
+        .field("selected", &slidersize::selected).required("shown while this is the chosen character")
+        .field("buyed", &slidersize::buyed).note("owned")
+        .field("charNo", &slidersize::charNo).note("its place among the list's children, found at start")
         .field("selectedChar", &slidersize::selectedChar)
         .field("charName", &slidersize::charName)
         .field("buyNo", &slidersize::buyNo)
-        .field("characterBoardName", &slidersize::characterBoardName)
+        .field("characterBoardName", &slidersize::characterBoardName).note("the character's display name")
         .method("selectButton", &slidersize::selectButton)
         .method("buyButton", &slidersize::buyButton);
 }

@@ -81,16 +81,18 @@ void tutorial::end() {
 }
 
 void tutorial::reflect(Reflect<tutorial>& r) {
-    r.field("player", &tutorial::player)
-        .field("sF", &tutorial::sF)
+    r.onEntry("starts the step when the player's runner (tagged \"Player\") enters");
+    r.summary("a tutorial step: when the player's runner enters its volume the tutorial panel shows its hint and, by its mode, the runner crawls or the game slows");
+    r.field("player", &tutorial::player).required("the runner the step acts on")
+        .field("sF", &tutorial::sF).required("the runner's TrackFollower")
         .field("anim", &tutorial::anim)
         .field<bool>("start", &TutorialStepState::start)
-        .field("swipedemo", &tutorial::swipedemo)
-        .field("movefingers", &tutorial::movefingers)
-        .field("stopMoveFinger", &tutorial::stopMoveFinger)
+        .field("swipedemo", &tutorial::swipedemo).note("mode: the hint lays out the whole path with an arrow")
+        .field("movefingers", &tutorial::movefingers).note("mode: the finger hint, the runner keeps its speed")
+        .field("stopMoveFinger", &tutorial::stopMoveFinger).note("mode: the finger hint in slow motion")
         .field("timer", &tutorial::timer)
-        .field("timeRemain", &tutorial::timeRemain)
-        .field("arrowImage", &tutorial::arrowImage)
+        .field("timeRemain", &tutorial::timeRemain).unit("seconds of game time", "counted by the step's clock")
+        .field("arrowImage", &tutorial::arrowImage).note("shown on entry, if set")
         .field("tutorialAnim", &tutorial::tutorialAnim);
 }
 

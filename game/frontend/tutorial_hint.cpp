@@ -112,15 +112,16 @@ void tutorialHint::place(float fraction, bool arrow) {
 }
 
 void tutorialHint::reflect(Reflect<tutorialHint>& r) {
-    r.field("player", &tutorialHint::player)
-        .field("area", &tutorialHint::area)
-        .field("card", &tutorialHint::card)
-        .field("finger", &tutorialHint::finger)
-        .field("dots", &tutorialHint::dots)
-        .field("dotSize", &tutorialHint::dotSize)
-        .field("strokeSeconds", &tutorialHint::strokeSeconds)
-        .field("pauseSeconds", &tutorialHint::pauseSeconds)
-        .field("margin", &tutorialHint::margin)
+    r.summary("a finger on the tutorial panel draws the shape of the sign ahead, again and again");
+    r.field("player", &tutorialHint::player).note("whose sign ahead is shown (\"aj\" when left empty)")
+        .field("area", &tutorialHint::area).note("the square the shape is drawn in")
+        .field("card", &tutorialHint::card).note("shows the sign's picture")
+        .field("finger", &tutorialHint::finger).note("moves along the shape; its pivot is the fingertip")
+        .field("dots", &tutorialHint::dots).range(0, 1000, "dots", "of the trail along the path")
+        .field("dotSize", &tutorialHint::dotSize).atLeast(0, "reference pixels")
+        .field("strokeSeconds", &tutorialHint::strokeSeconds).range(0.05, 60, "seconds", "one drawing of the shape at playback speed 1")
+        .field("pauseSeconds", &tutorialHint::pauseSeconds).range(0, 60, "seconds", "the finger rests at the end before drawing again")
+        .field("margin", &tutorialHint::margin).range(0, 0.5, "of the area", "free border, as in the sign pictures")
         .field("pattern", &tutorialHint::pattern)
         .field("phase", &tutorialHint::phase);
 }
@@ -169,9 +170,10 @@ void failureHint::show(bool shown) {
 }
 
 void failureHint::reflect(Reflect<failureHint>& r) {
-    r.field("player", &failureHint::player)
-        .field("panel", &failureHint::panel)
-        .field("failuresToHint", &failureHint::failuresToHint)
+    r.summary("after repeated failures at one sign board, opens the tutorial panel's hint for its shape until it is solved");
+    r.field("player", &failureHint::player).note("the runner watched (\"aj\" when left empty)")
+        .field("panel", &failureHint::panel).note("the panel opened (the front end's tutorial panel when left empty)")
+        .field("failuresToHint", &failureHint::failuresToHint).atLeast(1, "failures", "in a row at one board before the hint shows")
         .field("failures", &failureHint::failures)
         .field("board", &failureHint::board)
         .field("showing", &failureHint::showing);

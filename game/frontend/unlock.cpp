@@ -58,13 +58,14 @@ void unlockCharacterScript::ExitButton() {
 }
 
 void unlockCharacterScript::reflect(Reflect<unlockCharacterScript>& r) {
-    r.field("UnlockPanel", &unlockCharacterScript::UnlockPanel)
-        .field("CharContainer", &unlockCharacterScript::CharContainer)
-        .field("turnOn", &unlockCharacterScript::turnOn)
-        .field("currentImage", &unlockCharacterScript::currentImage)
+    r.summary("the unlock prompt: announces the next character the coins can buy, once");
+    r.field("UnlockPanel", &unlockCharacterScript::UnlockPanel).required("the prompt panel")
+        .field("CharContainer", &unlockCharacterScript::CharContainer).required("the shop's item list: child n is shop item n")
+        .field("turnOn", &unlockCharacterScript::turnOn).note("the item to announce is affordable")
+        .field("currentImage", &unlockCharacterScript::currentImage).required("the prompt's picture of the character")
         .field("unlockCharImage", &unlockCharacterScript::unlockCharImage)
         .field("myImage", &unlockCharacterScript::myImage)
-        .field("charNo", &unlockCharacterScript::charNo)
+        .field("charNo", &unlockCharacterScript::charNo).note("the item to announce; once shown, the next")
         .field("anim", &unlockCharacterScript::anim)
         .method("selectCharMethod", &unlockCharacterScript::selectCharMethod)
         .method("ExitButton", &unlockCharacterScript::ExitButton);

@@ -91,28 +91,29 @@ void direction::next(int /*nextl*/) {
 }
 
 void direction::reflect(Reflect<direction>& r) {
+    r.summary("the stroke recogniser, \"mainscr\": turns the finger's stroke into direction codes and hands each finished stroke to the player's runner");
     // The sampling state is inherited from StrokeState; listed here in the behaviour's own order.
     using D = direction;
-    r.field<std::string>("dir", &D::dir)
-        .field<float>("x", &D::x)
+    r.field<std::string>("dir", &D::dir).note("the stroke being drawn, or the last finished one until the next touch-down")
+        .field<float>("x", &D::x).unit("pixels", "where the finger went down")
         .field<float>("y", &D::y)
-        .field<int>("dirr", &D::dirr)
+        .field<int>("dirr", &D::dirr).note("the last code added; 0 none yet")
         .field("level", &D::level)
-        .field("pos", &D::pos)
-        .field("p", &D::p)
+        .field("pos", &D::pos).note("shows the best-fitting pattern when detection runs")
+        .field("p", &D::p).note("shows the stroke at each lift-off")
         .field<bool>("start", &StrokeState::start)
-        .field("alive", &D::alive)
-        .field<std::string>("shapename", &D::shapename)
+        .field("alive", &D::alive).note("switched on: strokes are read")
+        .field<std::string>("shapename", &D::shapename).note("the shape detection found")
         .field<float>("rx", &D::rx)
         .field<float>("ry", &D::ry)
         .field<float>("xaxis", &D::xaxis)
         .field<float>("yaxis", &D::yaxis)
         .field<int>("dis", &D::dis)
         .field<int>("max", &D::max)
-        .field<std::string>("final", &D::final)
+        .field<std::string>("final", &D::final).note("the best-fitting pattern stringmatch found")
         .field<std::string>("s", &D::s)
-        .field("shapes", &D::shapes)
-        .field("rm", &D::rm);
+        .field("shapes", &D::shapes).note("the shape list, built at start")
+        .field("rm", &D::rm).required("the player's runner, handed each finished stroke");
     r.method("superwhile", &D::superwhile)
         .method("Notedir", &D::Notedir)
         .method("stringmatch", &D::stringmatch)

@@ -83,11 +83,12 @@ void DrawLine::UpdateLine(glm::vec2 newFingerPos) {
 }
 
 void DrawLine::reflect(Reflect<DrawLine>& r) {
-    r.field("linePrefab", &DrawLine::linePrefab)
-        .field("currentLine", &DrawLine::currentLine)
+    r.summary("the finger trail: draws the stroke in progress as a line");
+    r.field("linePrefab", &DrawLine::linePrefab).required("the trail template, with a two-point line renderer")
+        .field("currentLine", &DrawLine::currentLine).note("the trail of the stroke in progress")
         .field("lineRenderer", &DrawLine::lineRenderer)
-        .field("fingerPositions", &DrawLine::fingerPositions)
-        .field("cam", &DrawLine::cam)
+        .field("fingerPositions", &DrawLine::fingerPositions).note("the points of the stroke in progress, in world units")
+        .field("cam", &DrawLine::cam).required("turns the pointer's screen position into a world one")
         .method("CreateLine", &DrawLine::CreateLine);
 }
 

@@ -49,15 +49,16 @@ void bearScript::SpeedUp() {
 }
 
 void bearScript::reflect(Reflect<bearScript>& r) {
-    r.field("playerPos", &bearScript::playerPos)
+    r.summary("a bear by the track: runs at its runner, then dies if the runner got past the sign ahead or attacks it");
+    r.field("playerPos", &bearScript::playerPos).required("the runner the bear is for")
         .field("anim", &bearScript::anim)
-        .field("distance", &bearScript::distance)
-        .field("correct", &bearScript::correct)
-        .field("sprites", &bearScript::sprites)
-        .field("speed", &bearScript::speed)
+        .field("distance", &bearScript::distance).unit("units", "distance to playerPos, every frame")
+        .field("correct", &bearScript::correct).note("the runner got past the sign board, every frame")
+        .field("sprites", &bearScript::sprites).note("the shape sprite of the sign board ahead of the bear (when the runner is the player)")
+        .field("speed", &bearScript::speed).atLeast(0, "units per second", "running speed")
         .field("run", &bearScript::run)
         .field("animbool", &bearScript::animbool)
-        .field("AI", &bearScript::AI)
+        .field("AI", &bearScript::AI).note("the runner is an opponent")
         .method("Beardie", &bearScript::Beardie)
         .method("SpeedUp", &bearScript::SpeedUp);
 }
@@ -83,17 +84,21 @@ bool eagleScript::flyTo(const GameObject& target) {
 }
 
 void eagleScript::reflect(Reflect<eagleScript>& r) {
-    r.field("start", &eagleScript::start)
-        .field("end", &eagleScript::end)
-        .field("reachPos", &eagleScript::reachPos)
-        .field("endPos", &eagleScript::endPos)
-        .field("speed", &eagleScript::speed)
-        .field("sF", &eagleScript::sF);
+    r.summary("the eagle of an eagle ride: flies to where it picks the runner up, then away after the release");
+    r.field("start", &eagleScript::start).note("fly to reachPos; set by a runner's \"eagle\" reaction")
+        .field("end", &eagleScript::end).note("fly to endPos; set by a runner's \"eagleEnd\" reaction")
+        .field("reachPos", &eagleScript::reachPos).required("where it picks the runner up")
+        .field("endPos", &eagleScript::endPos).required("where it flies after the ride")
+        .field("speed", &eagleScript::speed).atLeast(0, "units per second", "flying speed")
+        .field("sF", &eagleScript::sF).required("the carried runner's TrackFollower");
 }
 
 GLYPH_COMPONENT(eagleScript);
 
-void eagleObs::reflect(Reflect<eagleObs>& r) { r.field("yValue", &eagleObs::yValue); }
+void eagleObs::reflect(Reflect<eagleObs>& r) {
+    r.summary("the height of the eagle ride from an \"eagle\" or \"eagleEnd\" volume on");
+    r.field("yValue", &eagleObs::yValue).unit("units", "the runner's vertical motion offset from here");
+}
 
 GLYPH_COMPONENT(eagleObs);
 

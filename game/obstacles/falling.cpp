@@ -43,10 +43,11 @@ Routine stoneobs::DropStones() {
 void stoneobs::TurnOnBool() { strt = true; }
 
 void stoneobs::reflect(Reflect<stoneobs>& r) {
-    r.field("childNo", &stoneobs::childNo)
-        .field("strt", &stoneobs::strt)
-        .field("waitTime", &stoneobs::waitTime)
-        .field("respawnPos", &stoneobs::respawnPos)
+    r.summary("a row of stepping stones on a \"stonestart\" volume, its children: they sink one after another once a runner enters; the parent of a \"die\" volume puts a runner that fell in back on the track");
+    r.field("childNo", &stoneobs::childNo).note("the next stone to sink")
+        .field("strt", &stoneobs::strt).note("a sinking step is due")
+        .field("waitTime", &stoneobs::waitTime).range(0, 10, "seconds of game time", "from the start of a step to the stone going down")
+        .field("respawnPos", &stoneobs::respawnPos).range(0, 1, "track position", "where a runner that fell into the water is put back")
         .method("TurnOnBool", &stoneobs::TurnOnBool);
 }
 
@@ -93,12 +94,13 @@ void DropStones::update() {
 }
 
 void DropStones::reflect(Reflect<DropStones>& r) {
-    r.field("valueY", &DropStones::valueY)
+    r.summary("one stone of a row: sinks to valueY, turns green, comes back up; switched on in turn by its row");
+    r.field("valueY", &DropStones::valueY).unit("units", "local height the stone sinks to")
         .field("newPos", &DropStones::newPos)
         .field("startPos", &DropStones::startPos)
-        .field("speed", &DropStones::speed)
+        .field("speed", &DropStones::speed).atLeast(0, "local units per second", "the way down; the way back runs at twice this")
         .field("down", &DropStones::down)
-        .field("col", &DropStones::col)
+        .field("col", &DropStones::col).note("the second material's colour before the stone turned green")
         .field("mats", &DropStones::mats)
         .field("cols", &DropStones::cols);
 }
@@ -120,13 +122,14 @@ int stuntNumberOf(const GameObject& fallVolume) {
 void fallobsScript::awake() { log(Dir == directions::Diff ? "Diff" : "Center"); }
 
 void fallobsScript::reflect(Reflect<fallobsScript>& r) {
+    r.summary("the drop of a \"fall\" volume, named by its stunt number: how each lane's runner drops");
     // The mode's name in files starts with an underscore and a capital, which C++ keeps for
     // itself; the member drops the underscore, the files and watch paths keep it.
-    r.field("motionyValue", &fallobsScript::motionyValue)
-        .field("motionXValue", &fallobsScript::motionXValue)
-        .field("_Dir", &fallobsScript::Dir)
-        .field("movePos", &fallobsScript::movePos)
-        .field("respawnPos", &fallobsScript::respawnPos);
+    r.field("motionyValue", &fallobsScript::motionyValue).unit("units", "vertical motion offset during the drop")
+        .field("motionXValue", &fallobsScript::motionXValue).unit("units", "sideways motion offset per lane (the player's is lane 1, an opponent's its posNo)")
+        .field("_Dir", &fallobsScript::Dir).note("\"Diff\": the runner is also pulled toward its lane's movePos and lands at respawnPos")
+        .field("movePos", &fallobsScript::movePos).note("the target point of each lane in a \"Diff\" drop")
+        .field("respawnPos", &fallobsScript::respawnPos).range(0, 1, "track position", "where the runner lands after a \"Diff\" drop");
 }
 
 GLYPH_COMPONENT(fallobsScript);
@@ -148,7 +151,10 @@ void stone::update() {
 }
 
 void stone::reflect(Reflect<stone>& r) {
-    r.field("speed", &stone::speed).field("balls", &stone::balls).field("mesh", &stone::mesh);
+    r.summary("a rolling ball of a ball level: rolls until its group halts it");
+    r.field("speed", &stone::speed).unit("units per second", "rolling speed")
+        .field("balls", &stone::balls).required("the ball group whose stopBall halts it")
+        .field("mesh", &stone::mesh).required("the ball's mesh, coloured at creation");
 }
 
 GLYPH_COMPONENT(stone);

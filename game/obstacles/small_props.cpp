@@ -16,7 +16,10 @@ void cups::update() {
     if (startRot) transform().rotate(glm::vec3(0, 0, kDegreesPerSecond * world().deltaTime()));
 }
 
-void cups::reflect(Reflect<cups>& r) { r.field("startRot", &cups::startRot); }
+void cups::reflect(Reflect<cups>& r) {
+    r.summary("a cup prop that spins about its own z axis from its second frame on");
+    r.field("startRot", &cups::startRot).note("spinning");
+}
 
 GLYPH_COMPONENT(cups);
 
@@ -24,7 +27,10 @@ void spring::onTriggerEnter(Collider&) {
     need(gameObject().getComponent<Animator>(), "the spring's Animator").setEnabled(true);
 }
 
-void spring::reflect(Reflect<spring>&) {}
+void spring::reflect(Reflect<spring>& r) {
+    r.summary("a spring prop: plays its animation once anything enters it");
+    r.onEntry("switches its own Animator on, so its animation plays");
+}
 
 GLYPH_COMPONENT(spring);
 

@@ -143,20 +143,21 @@ void playercheck::collectCoins() {
 }
 
 void playercheck::reflect(Reflect<playercheck>& r) {
-    r.field("dis", &playercheck::dis)
+    r.summary("a roadside pole board, tagged with its shape: a fitting stroke within 15 units collects it (coins, or a burst if fake)");
+    r.field("dis", &playercheck::dis).unit("units", "distance to the player's runner, every frame")
         .field("player", &playercheck::player)
         .field("tagname", &playercheck::tagname)
         .field("wehave", &playercheck::wehave)
         .field("revshape", &playercheck::revshape)
-        .field("c", &playercheck::c)
+        .field("c", &playercheck::c).note("the stroke under test")
         .field("dir", &playercheck::dir)
-        .field("symb", &playercheck::symb)
-        .field("Skeleton", &playercheck::Skeleton)
-        .field("anim", &playercheck::anim)
-        .field("mat", &playercheck::mat)
-        .field("meshes", &playercheck::meshes)
-        .field("fakeBoards", &playercheck::fakeBoards)
-        .field("stopWrongMethod", &playercheck::stopWrongMethod)
+        .field("symb", &playercheck::symb).required("the sprite of its shape")
+        .field("Skeleton", &playercheck::Skeleton).note("the fake board's extra sprite (a fake board needs it)")
+        .field("anim", &playercheck::anim).required("its own Animator")
+        .field("mat", &playercheck::mat).note("its colour is the board's collected colour")
+        .field("meshes", &playercheck::meshes).note("entry 0 is shown with the symbol; all are recoloured on collection and need 5 materials each")
+        .field("fakeBoards", &playercheck::fakeBoards).note("a fake board: it bursts instead of paying coins")
+        .field("stopWrongMethod", &playercheck::stopWrongMethod).note("collecting it leaves the race manager's polepresent set")
         .method("detection", &playercheck::detection);
 }
 

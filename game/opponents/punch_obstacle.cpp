@@ -131,21 +131,22 @@ void RotateObject::dragToTurn() {
 void RotateObject::retrylevel() { world().loadScene(levelno); }
 
 void RotateObject::reflect(Reflect<RotateObject>& r) {
-    r.field("ropeParent", &RotateObject::ropeParent)
+    r.summary("the rope-unwind puzzle: dragging turns the spool; each freed wrap bursts, and the last one wins");
+    r.field("ropeParent", &RotateObject::ropeParent).note("\"Rope\": its children are the wraps")
         .field("cubepose", &RotateObject::cubepose)
-        .field("spawner", &RotateObject::spawner)
+        .field("spawner", &RotateObject::spawner).required("the wraps' marker")
         .field("CubeTransform", &RotateObject::CubeTransform)
         .field("totalno", &RotateObject::totalno)
         .field("levelcompleted", &RotateObject::levelcompleted)
         .field("levelno", &RotateObject::levelno)
         .field("levelwinpanel", &RotateObject::levelwinpanel)
-        .field("horizontalSpeed", &RotateObject::horizontalSpeed)
-        .field("verticalSpeed", &RotateObject::verticalSpeed)
-        .field("timer", &RotateObject::timer)
-        .field("threshold", &RotateObject::threshold)
+        .field("horizontalSpeed", &RotateObject::horizontalSpeed).unit("degrees per unit of finger movement per second", "yaw of a drag")
+        .field("verticalSpeed", &RotateObject::verticalSpeed).unit("degrees per unit of finger movement per second", "pitch of a drag")
+        .field("timer", &RotateObject::timer).unit("seconds", "how long the finger has been down")
+        .field("threshold", &RotateObject::threshold).range(0, 10, "seconds", "hold time before a drag turns the spool")
         .field("dragging", &RotateObject::dragging)
-        .field("Coineffect", &RotateObject::Coineffect)
-        .field("StarEffect", &RotateObject::StarEffect)
+        .field("Coineffect", &RotateObject::Coineffect).required("a freed wrap's coin burst")
+        .field("StarEffect", &RotateObject::StarEffect).required("a freed wrap's star burst")
         .method("retrylevel", &RotateObject::retrylevel);
 }
 

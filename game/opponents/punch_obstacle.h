@@ -35,7 +35,11 @@ public:
     void onTriggerEnter(Collider& other) override;
     Routine shatter(glm::vec3 at);
 
-    static void reflect(Reflect<punchObs>& r) { r.field("glassEffect", &punchObs::glassEffect); }
+    static void reflect(Reflect<punchObs>& r) {
+        r.summary("a glass pane: shatters when a runner punches through it, with the race manager's glass sound");
+        r.onEntry("shatters a second later, spawning glassEffect where the runner entered");
+        r.field("glassEffect", &punchObs::glassEffect).required("the shatter effect");
+    }
 };
 
 class RotateObject : public Behaviour {
@@ -80,7 +84,10 @@ class RopeIgnoreLayerResetter : public Behaviour {
 public:
     static constexpr int kIgnoredByRays = 2;
     void awake() override;
-    static void reflect(Reflect<RopeIgnoreLayerResetter>&) {}
+    static void reflect(Reflect<RopeIgnoreLayerResetter>& r) {
+        r.summary("puts its object on the layer rays ignore, as it is created");
+        r.layer(kIgnoredByRays, "its object is put here, so no ray stops at it");
+    }
 };
 
 }  // namespace glyph::game

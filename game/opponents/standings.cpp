@@ -67,16 +67,17 @@ void king::CrownMethod(Transform& Player) {
 }
 
 void king::reflect(Reflect<king>& r) {
+    r.summary("the crown: sits on the runner nearest the finish point \"end\"");
     r.field("head", &king::head)
         .field("head1", &king::head1)
         .field("head2", &king::head2)
         .field("ending", &king::ending)
-        .field("addValue", &king::addValue)
-        .field("over", &king::over)
+        .field("addValue", &king::addValue).unit("units", "height of the crown above the wearer's anchor")
+        .field("over", &king::over).note("the crown is frozen on its wearer")
         .field("player", &king::player)
         .field("e1", &king::e1)
         .field("e2", &king::e2)
-        .field("takePos", &king::takePos);
+        .field("takePos", &king::takePos).note("the race has started: the runners are looked up");
 }
 
 // --- ending ----------------------------------------------------------------------------------
@@ -88,7 +89,8 @@ int ending::reached() {
 }
 
 void ending::reflect(Reflect<ending>& r) {
-    r.field("rank", &ending::rank);
+    r.summary("the finish counter the three runners share: ranks their arrivals");
+    r.field("rank", &ending::rank).note("arrivals so far");
 }
 
 // --- playerkilling ---------------------------------------------------------------------------
@@ -105,6 +107,7 @@ void playerkilling::update() {
 }
 
 void playerkilling::reflect(Reflect<playerkilling>& r) {
+    r.summary("logs its distance to the player's runner every frame, and \"kill the player\" when it is close");
     r.field("dis", &playerkilling::dis)
         .field("player", &playerkilling::player)
         .field("tagname", &playerkilling::tagname);

@@ -73,13 +73,15 @@ Routine zipline::NewAnimMethod(Ref<GameObject> other) {
 }
 
 void zipline::reflect(Reflect<zipline>& r) {
-    r.field("Hook", &zipline::Hook)
-        .field("prevHook", &zipline::prevHook)
+    r.onEntry("hangs the entering runner (running or AI, as playerBool says) on Hook and lets prevHook go");
+    r.summary("a zipline segment: hangs the runner it serves on its hook and lets the previous hook go");
+    r.field("Hook", &zipline::Hook).required("the hook that attaches to the runner")
+        .field("prevHook", &zipline::prevHook).required("the hook it lets go; the first segment's own")
         .field("parentObj", &zipline::parentObj)
-        .field("waitTime", &zipline::waitTime)
-        .field("secounTime", &zipline::secounTime)
-        .field("ropeend", &zipline::ropeend)
-        .field("playerBool", &zipline::playerBool)
+        .field("waitTime", &zipline::waitTime).range(0, 10, "seconds of game time", "from the entry to the hook attaching")
+        .field("secounTime", &zipline::secounTime).note("a follow-on segment: the previous hook goes 0.15 s after the entry and the model is not raised again")
+        .field("ropeend", &zipline::ropeend).note("the end segment: the model is lowered and \"ropeend\" triggered 0.5 s later")
+        .field("playerBool", &zipline::playerBool).note("serves the player's runner; otherwise an opponent")
         .method("UnparentMethod", &zipline::UnparentMethod);
 }
 

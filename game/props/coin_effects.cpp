@@ -43,9 +43,10 @@ void MoveCoins::update() {
 }
 
 void MoveCoins::reflect(Reflect<MoveCoins>& r) {
-    r.field("movepos", &MoveCoins::movepos)
-        .field("firstpos", &MoveCoins::firstpos)
-        .field("speed", &MoveCoins::speed)
+    r.summary("a coin that flies to \"firstpos\", then to \"CoinPos\"");
+    r.field("movepos", &MoveCoins::movepos).note("\"CoinPos\", found at start: the last target")
+        .field("firstpos", &MoveCoins::firstpos).note("\"firstpos\", found at start: the first target")
+        .field("speed", &MoveCoins::speed).atLeast(0, "units per second of game time", "the first leg; the second runs at 5")
         .field("change", &MoveCoins::change);
 }
 
@@ -114,13 +115,14 @@ Routine ParticleControlScript::flyCoins() {
 }
 
 void ParticleControlScript::reflect(Reflect<ParticleControlScript>& r) {
-    r.field("coinsCount", &ParticleControlScript::coinsCount)
-        .field("pTime", &ParticleControlScript::pTime)
-        .field("releaseCoinsSound", &ParticleControlScript::releaseCoinsSound)
-        .field("coinSound", &ParticleControlScript::coinSound)
+    r.summary("the coin burst: coins hang a moment, then fly to a place on the screen");
+    r.field("coinsCount", &ParticleControlScript::coinsCount).range(0, 1000, "coins", "in the burst")
+        .field("pTime", &ParticleControlScript::pTime).range(0, 60, "seconds of game time", "a coin's flight to the target")
+        .field("releaseCoinsSound", &ParticleControlScript::releaseCoinsSound).note("played as the burst is released, if set")
+        .field("coinSound", &ParticleControlScript::coinSound).note("played once, as the first coin arrives, if set")
         .field("fountainSoundPlayed", &ParticleControlScript::fountainSoundPlayed)
         .field("timer", &ParticleControlScript::timer)
-        .field("reachPos", &ParticleControlScript::reachPos);
+        .field("reachPos", &ParticleControlScript::reachPos).required("the element of the screen the coins fly to");
 }
 
 GLYPH_COMPONENT(coinspin);

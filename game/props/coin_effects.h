@@ -28,7 +28,10 @@ public:
 
     void update() override;
 
-    static void reflect(Reflect<coinspin>& r) { r.field("speed", &coinspin::speed); }
+    static void reflect(Reflect<coinspin>& r) {
+        r.summary("a coin that spins about its own z axis");
+        r.field("speed", &coinspin::speed).unit("degrees per second of game time");
+    }
 };
 
 class MoveCoins : public Behaviour {

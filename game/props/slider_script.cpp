@@ -23,12 +23,13 @@ void SliderScript::update() {
 }
 
 void SliderScript::reflect(Reflect<SliderScript>& r) {
-    r.field("mainSlider", &SliderScript::mainSlider)
-        .field("platformDistance", &SliderScript::platformDistance)
-        .field("Progress", &SliderScript::Progress)
-        .field("PlatformA", &SliderScript::PlatformA)
-        .field("PlatformB", &SliderScript::PlatformB)
-        .field("Player", &SliderScript::Player);
+    r.summary("the distance meter's bar: how far the runner has come from PlatformA toward PlatformB");
+    r.field("mainSlider", &SliderScript::mainSlider).required("the progress bar")
+        .field("platformDistance", &SliderScript::platformDistance).unit("units", "between the two points, every frame")
+        .field("Progress", &SliderScript::Progress).note("the runner's distance from PlatformA over platformDistance")
+        .field("PlatformA", &SliderScript::PlatformA).required("the first point")
+        .field("PlatformB", &SliderScript::PlatformB).required("the second point")
+        .field("Player", &SliderScript::Player).required("the runner followed");
 }
 
 GLYPH_COMPONENT(SliderScript);

@@ -35,9 +35,11 @@ void ballsprite::Startball() {
 }
 
 void ballsprite::reflect(Reflect<ballsprite>& r) {
-    r.field("anim", &ballsprite::anim)
-        .field("b", &ballsprite::b)
-        .field("enemy", &ballsprite::enemy)
+    r.onEntry("halts its ball group for 1.6 s, unless the player solved it first (then it goes)");
+    r.summary("a ball board: a sign board of a ball level that halts its ball group for a moment");
+    r.field("anim", &ballsprite::anim).required("the ball group's animation")
+        .field("b", &ballsprite::b).required("the ball group it halts")
+        .field("enemy", &ballsprite::enemy).note("serves the opponents: halts the group whatever the board shows")
         .method("Startball", &ballsprite::Startball);
 }
 
@@ -59,7 +61,9 @@ void selfdestruct::awake() {
 
 void selfdestruct::onEnable() { world().remove(gameObject(), kLife); }
 
-void selfdestruct::reflect(Reflect<selfdestruct>&) {}
+void selfdestruct::reflect(Reflect<selfdestruct>& r) {
+    r.summary("an effect that removes itself 3 s after it shows, silent while sound effects are off");
+}
 
 GLYPH_COMPONENT(selfdestruct);
 
@@ -73,7 +77,11 @@ void sample::start() {
     Width->text = "Width is " + std::to_string(size.width);
 }
 
-void sample::reflect(Reflect<sample>& r) { r.field("Height", &sample::Height).field("Width", &sample::Width); }
+void sample::reflect(Reflect<sample>& r) {
+    r.summary("two labels that show the screen's size");
+    r.field("Height", &sample::Height).required("the label of the height")
+        .field("Width", &sample::Width).required("the label of the width");
+}
 
 GLYPH_COMPONENT(sample);
 

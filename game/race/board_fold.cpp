@@ -61,10 +61,11 @@ void boardFold::pose() {
 }
 
 void boardFold::reflect(Reflect<boardFold>& r) {
-    r.field("foldSeconds", &boardFold::foldSeconds)
-        .field("pivotHeight", &boardFold::pivotHeight)
-        .field("passedBy", &boardFold::passedBy)
-        .field("fold", &boardFold::fold)
+    r.summary("a sign board that folds its look away once the player's runner is past it; its volume stays");
+    r.field("foldSeconds", &boardFold::foldSeconds).range(0, 10, "seconds", "from upright to flat")
+        .field("pivotHeight", &boardFold::pivotHeight).unit("units", "the foot of the panel, in the board's own frame")
+        .field("passedBy", &boardFold::passedBy).unit("units", "how far past the board's plane the runner is when it folds")
+        .field("fold", &boardFold::fold).range(0, 1, "", "0 upright, 1 flat")
         .field("folding", &boardFold::folding);
 }
 

@@ -53,9 +53,10 @@ void CameraFollow::lateUpdate() {
 }
 
 void CameraFollow::reflect(Reflect<CameraFollow>& r) {
-    r.field("Player", &CameraFollow::Player)
-        .field("_cameraoffset", &CameraFollow::_cameraoffset)
-        .field("Smooth", &CameraFollow::Smooth);
+    r.summary("a camera that follows an object with a soft catch-up, keeping the offset it starts with");
+    r.field("Player", &CameraFollow::Player).required("the object followed")
+        .field("_cameraoffset", &CameraFollow::_cameraoffset).note("the camera's offset from Player, taken at start")
+        .field("Smooth", &CameraFollow::Smooth).range(0, 1, "of the way per frame", "how much of the way to its place the camera goes each frame");
 }
 
 void distance::start() {
@@ -73,11 +74,12 @@ void distance::update() {
 }
 
 void distance::reflect(Reflect<distance>& r) {
+    r.summary("fires an animation trigger on the player's runner at a whole-number distance from it");
     r.field("player", &distance::player)
-        .field("dis", &distance::dis)
-        .field("act", &distance::act)
+        .field("dis", &distance::dis).unit("units", "the distance now, truncated")
+        .field("act", &distance::act).unit("units", "the whole-number distance at which the trigger fires")
         .field("a1", &distance::a1)
-        .field("anime", &distance::anime);
+        .field("anime", &distance::anime).note("the animation trigger fired on \"aj\"");
 }
 
 GLYPH_COMPONENT(CameraFollow);

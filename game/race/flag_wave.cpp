@@ -31,11 +31,12 @@ void flagWave::update() {
 }
 
 void flagWave::reflect(Reflect<flagWave>& r) {
-    r.field("flag", &flagWave::flag)
-        .field("hinge", &flagWave::hinge)
-        .field("degrees", &flagWave::degrees)
-        .field("wavesPerSecond", &flagWave::wavesPerSecond)
-        .field("age", &flagWave::age);
+    r.summary("the flag of a lane indicator: waves while the indicator's Animator is on");
+    r.field("flag", &flagWave::flag).note("the flag (its \"flag\" child when left empty)")
+        .field("hinge", &flagWave::hinge).note("the post it swings about, in the indicator's frame")
+        .field("degrees", &flagWave::degrees).range(0, 180, "degrees", "the swing to each side")
+        .field("wavesPerSecond", &flagWave::wavesPerSecond).atLeast(0, "per second")
+        .field("age", &flagWave::age).unit("seconds", "of waving so far");
 }
 
 GLYPH_COMPONENT(flagWave);

@@ -36,13 +36,14 @@ void ModelScript::activetrials() {
 }
 
 void ModelScript::reflect(Reflect<ModelScript>& r) {
-    r.field("crownPos", &ModelScript::crownPos)
+    r.summary("a character model: its Animator, crown anchor, trails and the height it hangs at on a zipline");
+    r.field("crownPos", &ModelScript::crownPos).note("where the crown sits on this model")
         .field("anim", &ModelScript::anim)
-        .field("shopUse", &ModelScript::shopUse)
-        .field("tailsObj", &ModelScript::tailsObj)
+        .field("shopUse", &ModelScript::shopUse).note("a display model of the shop")
+        .field("tailsObj", &ModelScript::tailsObj).note("trail effects, off until switched on")
         .field("GoUp", &ModelScript::GoUp)
         .field("goDown", &ModelScript::goDown)
-        .field("changeYpos", &ModelScript::changeYpos)
+        .field("changeYpos", &ModelScript::changeYpos).unit("units", "local height it rises to on a zipline")
         .method("activetrials", &ModelScript::activetrials);
 }
 

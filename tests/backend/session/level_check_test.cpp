@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "backend/session/level_check.h"
 #include "backend/session/reference.h"
+#include "program_helpers.h"
 #include "engine/core/component.h"
 
 namespace glyph::test {
@@ -94,6 +96,8 @@ struct Breakage {
     std::function<void(Json&)> breakIt;
     const char* object;    // the object the one fault names
     const char* problem;   // part of its description
+    // A second fault the breakage brings with it (a reference to what it removed), or none.
+    const char* also = nullptr;
 };
 
 class BrokenLevel : public ::testing::TestWithParam<Breakage> {};
@@ -102,22 +106,41 @@ TEST_P(BrokenLevel, ReportsTheOneFaultOnItsObject) {
     Json scene = readScene(kClean);
     GetParam().breakIt(scene);
     const auto faults = check(scene);
-    ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? "no fault" : faults[0].object + ": " + faults[0].problem
-                                                                      + (faults.size() > 1 ? " / " + faults[1].problem : ""));
+    ASSERT_EQ(faults.size(), GetParam().also ? 2u : 1u)
+        << (faults.empty() ? "no fault" : faults[0].object + ": " + faults[0].problem
+                                              + (faults.size() > 1 ? " / " + faults[1].problem : ""));
     EXPECT_EQ(faults[0].object, GetParam().object);
     EXPECT_NE(faults[0].problem.find(GetParam().problem), std::string::npos) << faults[0].problem;
+    if (GetParam().also) {
+        EXPECT_NE(faults[1].problem.find(GetParam().also), std::string::npos) << faults[1].problem;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     OneAtATime, BrokenLevel,
     ::testing::Values(
-        Breakage{"no player", [](Json& s) { dropObject(s, "aj"); }, "aj", "missing"},
-        Breakage{"renamed opponent", [](Json& s) { object(s, "aj (2)")["name"] = "aj(2)"; }, "aj (2)", "missing"},
+        Breakage{"no player",
+                 [](Json& s) {
+                     dropObject(s, "aj");
+                     component(s, "mainscr", "direction").erase("rm");
+                 },
+                 "aj", "missing", "direction.rm is empty"},
+        Breakage{"renamed opponent",
+                 [](Json& s) {
+                     object(s, "aj (2)")["name"] = "aj(2)";
+                     component(s, "aj", "running")["ai1"] = "aj(2)";   // its references follow it
+                 },
+                 "aj (2)", "missing"},
         Breakage{"no stroke recogniser", [](Json& s) { dropObject(s, "mainscr"); }, "mainscr", "missing"},
         Breakage{"inactive end point", [](Json& s) { object(s, "end")["active"] = false; }, "end", "missing"},
         Breakage{"opponent off the track", [](Json& s) { component(s, "aj (1)", "TrackFollower").erase("track"); },
                  "aj (1)", "on no track"},
-        Breakage{"runner without its behaviour", [](Json& s) { dropComponent(s, "aj", "running"); }, "aj", "no running"},
+        Breakage{"runner without its behaviour",
+                 [](Json& s) {
+                     dropComponent(s, "aj", "running");
+                     component(s, "mainscr", "direction").erase("rm");
+                 },
+                 "aj", "no running", "direction.rm is empty"},
         Breakage{"board without set-back", [](Json& s) { dropComponent(s, "gate/board 1", "respawndistanceScrpt"); },
                  "gate/board 1", "no respawndistanceScrpt"},
         Breakage{"board showing another shape",
@@ -154,8 +177,14 @@ INSTANTIATE_TEST_SUITE_P(
         Breakage{"tag with a capital", [](Json& s) { object(s, "gate/stunt")["tag"] = "Highjump"; }, "gate/stunt",
                  "unknown tag \"Highjump\""},
         Breakage{"untagged volume", [](Json& s) { object(s, "coin").erase("tag"); }, "coin", "unknown tag \"Untagged\""},
-        Breakage{"finish without counter", [](Json& s) { dropComponent(s, "finish", "ending"); }, "finish",
-                 "no ending"},
+        Breakage{"finish without counter",
+                 [](Json& s) {   // the runners count on an object of their own, the finish has none
+                     s["objects"].push_back(Json{{"name", "counter"}, {"components", {{{"type", "ending"}}}}});
+                     for (const char* runner : {"aj (1)", "aj (2)"}) component(s, runner, "AI")["endd"] = "counter";
+                     component(s, "aj", "running")["endd"] = "counter";
+                     dropComponent(s, "finish", "ending");
+                 },
+                 "finish", "no ending"},
         Breakage{"no race manager", [](Json& s) { dropObject(s, "GameManager"); }, "GameManager", "missing"},
         Breakage{"no wrong marker",
                  [](Json& s) { component(s, "GameManager", "GameManager")["namelist"][3] = nullptr; }, "GameManager",
@@ -315,6 +344,23 @@ TEST(DesignersReference, ListsWhatTheBehavioursDeclare) {
     EXPECT_NE(text.find("`highsjump`", player), std::string::npos);
 }
 
+// docs/reference.md is what the game's own behaviours declare (the program, without this test's
+// own behaviours): a field added or declared without regenerating the file fails here.
+TEST(DesignersReference, TheFileInTheTreeIsCurrent) {
+    const ProgramRun generated = glyphrun("--reference");
+    ASSERT_EQ(generated.code, 0) << generated.out;
+    std::ifstream in(std::string(GLYPH_SOURCE_DIR) + "/docs/reference.md");
+    const std::string inTree((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (generated.out == inTree) return;
+    std::istringstream a(generated.out), b(inTree);
+    std::string lineA, lineB;
+    int line = 1;
+    while (std::getline(a, lineA) && std::getline(b, lineB) && lineA == lineB) ++line;
+    ADD_FAILURE() << "docs/reference.md is out of date; regenerate it with scripts/reference (or "
+                     "`glyphrun --reference > docs/reference.md`). First difference at line " << line
+                  << ":\n  generated: " << lineA << "\n  in tree:   " << lineB;
+}
+
 // ----------------------------------------------------------------------------------------------
 // The special obstacles: the clean fixture with one of each added, broken one way at a time.
 
@@ -372,10 +418,14 @@ TEST_P(BrokenSpecial, ReportsTheOneFaultOnItsObject) {
     Json scene = withSpecials();
     GetParam().breakIt(scene);
     const auto faults = check(scene);
-    ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? "no fault" : faults[0].object + ": " + faults[0].problem
-                                                                      + (faults.size() > 1 ? " / " + faults[1].problem : ""));
+    ASSERT_EQ(faults.size(), GetParam().also ? 2u : 1u)
+        << (faults.empty() ? "no fault" : faults[0].object + ": " + faults[0].problem
+                                              + (faults.size() > 1 ? " / " + faults[1].problem : ""));
     EXPECT_EQ(faults[0].object, GetParam().object);
     EXPECT_NE(faults[0].problem.find(GetParam().problem), std::string::npos) << faults[0].problem;
+    if (GetParam().also) {
+        EXPECT_NE(faults[1].problem.find(GetParam().also), std::string::npos) << faults[1].problem;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -396,9 +446,9 @@ INSTANTIATE_TEST_SUITE_P(
         Breakage{"sideways drop without the player's point",
                  [](Json& s) { component(s, "2", "fallobsScript")["movePos"][1] = nullptr; }, "2", "movePos[1]"},
         Breakage{"ball board without its group", [](Json& s) { component(s, "ball board", "ballsprite").erase("b"); },
-                 "ball board", "no group"},
+                 "ball board", "ballsprite.b is empty"},
         Breakage{"ball without its group", [](Json& s) { component(s, "balls/ball", "stone").erase("balls"); },
-                 "balls/ball", "no group"},
+                 "balls/ball", "stone.balls is empty"},
         Breakage{"water on the board layer", [](Json& s) { object(s, "water/sea")["layer"] = 0; }, "water/sea",
                  "layer 0"},
         Breakage{"water without its row", [](Json& s) { dropComponent(s, "water", "stoneobs"); }, "water/sea",
