@@ -27,6 +27,25 @@ struct Word {
     size_t start = 0;
 };
 
+// The quote that closes the one at `open`: inside quotes \" is a quote of the text and \\ a
+// backslash, so a typed name may hold both. npos when none closes it.
+size_t closingQuote(const std::string& line, size_t open) {
+    for (size_t i = open + 1; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) ++i;
+        else if (line[i] == '"') return i;
+    }
+    return std::string::npos;
+}
+
+std::string unescaped(const std::string& quoted) {
+    std::string out;
+    for (size_t i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == '\\' && i + 1 < quoted.size() && (quoted[i + 1] == '"' || quoted[i + 1] == '\\')) ++i;
+        out += quoted[i];
+    }
+    return out;
+}
+
 // The line up to a '#' that is not inside double quotes (a word that starts with a quote runs to
 // the next quote, as `words` reads it).
 std::string withoutComment(const std::string& raw) {
@@ -35,7 +54,7 @@ std::string withoutComment(const std::string& raw) {
         if (raw[i] == '#') return raw.substr(0, i);
         const bool opensWord = i == 0 || std::isspace(static_cast<unsigned char>(raw[i - 1]));
         if (raw[i] == '"' && opensWord) {
-            const size_t end = raw.find('"', i + 1);
+            const size_t end = closingQuote(raw, i);
             if (end == std::string::npos) return raw;   // `words` reports the open quote
             i = end + 1;
             continue;
@@ -55,9 +74,9 @@ std::vector<Word> words(const std::string& line, int n) {
             continue;
         }
         if (line[i] == '"') {
-            const size_t end = line.find('"', i + 1);
+            const size_t end = closingQuote(line, i);
             if (end == std::string::npos) bad(n, "a quote is not closed");
-            out.push_back({line.substr(i + 1, end - i - 1), i});
+            out.push_back({unescaped(line.substr(i + 1, end - i - 1)), i});
             i = end + 1;
             continue;
         }

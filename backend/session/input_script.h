@@ -15,6 +15,7 @@
 //                                      frame lines sets the length of each frame of a headless
 //                                      run, and runs as many frames as it lists
 // Object paths may hold spaces and parentheses ("aj (1)"); quote one to keep it in one piece.
+// Inside quotes, \" is a quote and \\ a backslash of the text: "Ro \"Bin\"" types Ro "Bin".
 // An event applies at the first frame whose real time is at or after T.
 //
 // A replay (what --record writes) starts with a head of lines without a time, which a headless

@@ -19,7 +19,15 @@ std::string exact(double v) {
     return text;
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+// In quotes, as input scripts read them: a quote or a backslash of the text gets a backslash.
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
 
 } // namespace
 

@@ -190,7 +190,7 @@ void AI::reflect(Reflect<AI>& r) {
         .field("whattodo", &AI::whattodo).note("the outcome script: above 0 passes a board, 0 fails it; drawn anew unless stopRandom")
         .field("sizee", &AI::sizee)
         .field("k", &AI::k).note("the next entry of whattodo to draw")
-        .field("posNo", &AI::posNo).range(0, 3, "lane", "the opponent's lane, 0 or 2: the indicator child it lights on an obstacle and its entry in a drop's lane lists")
+        .field("posNo", &AI::posNo).atLeast(0, "lane", "the opponent's lane, 0 or 2: the indicator child it lights on an obstacle and its entry in a drop's lane lists")
         .field("makedes", &AI::makedes).note("a new decision may be drawn at the next sign board")
         .field("sF", &AI::sF)
         .field("modelanim", &AI::modelanim)

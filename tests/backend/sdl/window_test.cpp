@@ -7,6 +7,7 @@
 #include <string>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
@@ -75,7 +76,11 @@ int countWithin(const Picture& p, glm::vec4 box, bool (*test)(glm::vec3)) {
     return n;
 }
 
-std::string shotPath(const char* name) { return ::testing::TempDir() + "glyph_window_" + name + ".png"; }
+// Named by this process too: the suites of other checkouts may run these tests at the same time.
+std::string scratchPath(const std::string& name) {
+    return ::testing::TempDir() + "glyph_window_" + name + "_" + std::to_string(getpid());
+}
+std::string shotPath(const char* name) { return scratchPath(name) + ".png"; }
 
 TEST_F(WindowSceneTest, TheFixtureSceneLooksAsBuilt) {
     const Picture shot = shoot();
@@ -235,7 +240,7 @@ std::string gameLog(const std::string& out) {
 }
 
 TEST_F(ProgramTest, ARaceRecordedInTheWindowReplaysHeadlessWithTheSameLog) {
-    const std::string replay = ::testing::TempDir() + "glyph_window_race.txt";
+    const std::string replay = scratchPath("race") + ".txt";
     const std::string level = GLYPH_SOURCE_DIR "/assets/scenes/level1.json";
     const test::ProgramRun played = test::glyphrun("--scene " + level + " --prefs :memory: --seed 7 --autoplay --autoplay-skip-bonus --seconds 9 --record " + replay);
     ASSERT_EQ(played.code, 0) << played.out;

@@ -80,7 +80,7 @@ TEST(Replays, ARecordedRunRepeatsEveryFrameItsPointerAndItsLog) {
         "1.20 move 25 35\n"
         "1.30 up\n"
         "1.40 click Canvas/play\n"
-        "1.50 type Canvas/name field \"Robin\"\n"
+        "1.50 type Canvas/name field \"a\\\"\\\\ #\"   # a name of five with a quote, a backslash and a hash\n"
         "1.60 set aj (1)/Probe.label fast\n");
     a.sets = {"aj (1)/Probe.label=slow"};
     a.record = tempFile();
@@ -121,7 +121,7 @@ TEST(Replays, ARecordedRunRepeatsEveryFrameItsPointerAndItsLog) {
     EXPECT_EQ(replay.world().random().value(), drawn);
     auto& probe = *replay.world().find("aj (1)")->getComponent<Probe>();
     EXPECT_EQ(probe.label, "fast");
-    EXPECT_EQ(replay.world().findPath("Canvas/name field")->getComponent<InputField>()->text, "Robin");
+    EXPECT_EQ(replay.world().findPath("Canvas/name field")->getComponent<InputField>()->text, "a\"\\ #");
     std::remove(a.prefs.c_str());
     std::remove(a.input.c_str());
     std::remove(a.record.c_str());

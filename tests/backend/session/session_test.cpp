@@ -99,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptLine{"0.1 set aj (1)/Probe.label [1, 2, 3]  # a list", "aj (1)/Probe.label", "[1, 2, 3]"},
                       ScriptLine{"0.1 set aj (1)/Probe.label \"two words\"", "aj (1)/Probe.label", "\"two words\""},
                       ScriptLine{"0.1 type Canvas/name field x\"y # a comment", "Canvas/name field", "x\"y"},
+                      ScriptLine{"0.1 type Canvas/name field \"a \\\"b\\\" \\\\ #\"", "Canvas/name field", "a \"b\" \\ #"},
                       ScriptLine{"0.1 set time.scale 0.5", "time.scale", "0.5"}));
 
 TEST(InputScripts, DrawBecomesDownMovesAlongTheCodesAndUp) {
