@@ -1,7 +1,8 @@
 # What `cmake --install` lays out, in the usual prefix layout, and the Debian package CPack makes
 # of it (cpack -G DEB in the build folder):
 #   bin/glyphrun
-#   share/glyphrun/                     the assets: scenes, templates, animation, settings, sounds
+#   share/glyphrun/                     the assets: scenes, templates, animation, settings (the
+#                                       sounds are synthesised by the game as it runs)
 #   share/applications/ID.desktop       the launcher entry
 #   share/metainfo/ID.metainfo.xml      what software centres show
 #   share/icons/hicolor/*/apps/ID.*     the icon: scalable SVG and PNG sizes
@@ -11,7 +12,6 @@ set(GLYPH_APP_ID org.glyphrun.Glyphrun)
 
 install(TARGETS glyphrun RUNTIME DESTINATION bin)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION share/glyphrun)
-install(DIRECTORY ${GLYPH_SOUNDS_DIR} DESTINATION share/glyphrun)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/${GLYPH_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/${GLYPH_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${GLYPH_ICON_DIR}/glyphrun.svg DESTINATION share/icons/hicolor/scalable/apps RENAME ${GLYPH_APP_ID}.svg)

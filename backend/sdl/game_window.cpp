@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -121,6 +123,18 @@ private:
         renderer_.draw(list_, window_.drawableSize());
         takeScreenshots();
         window_.present();
+        if (frames_ == 1) reportFirstFrame();
+    }
+
+    // For bench/window_figures: with GLYPHRUN_STARTUP_CLOCK set, the moment the first frame is on
+    // the screen, on the clock the script started the program by.
+    static void reportFirstFrame() {
+        const char* wanted = std::getenv("GLYPHRUN_STARTUP_CLOCK");
+        if (!wanted || !*wanted) return;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::fprintf(stderr, "first frame shown: monotonic %lld ns\n",
+                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
     }
 
     void takeScreenshots() {

@@ -1,11 +1,17 @@
 #include "backend/sdl/sound.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
+#include "backend/sounds/sounds.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
@@ -22,16 +28,117 @@ namespace {
 
 constexpr int kEffectChannels = 24;
 
+using Bytes = std::vector<std::uint8_t>;   // a WAV file
+
 int mixerVolume(float volume) { return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
 
 } // namespace
+
+// Synthesises the game's clips on a thread of its own, one at a time, in the order asked (an
+// urgent one first). A made clip waits here, as WAV bytes, until the player takes it.
+class SoundPlayer::Maker {
+public:
+    Maker() : worker_([this] { work(); }) {}
+    ~Maker() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        worker_.join();
+    }
+    Maker(const Maker&) = delete;
+    Maker& operator=(const Maker&) = delete;
+
+    // Queues a clip of the game's own (once; false for a name it has no sound of).
+    bool ask(const std::string& clip, bool urgent) {
+        if (!sfx::find_sound(clip)) return false;
+        std::lock_guard lock(mutex_);
+        if (made_.count(clip) || clip == making_) return true;
+        auto queued = std::find(queue_.begin(), queue_.end(), clip);
+        if (queued != queue_.end()) {
+            if (!urgent) return true;
+            queue_.erase(queued);
+        }
+        if (urgent) queue_.push_front(clip);
+        else queue_.push_back(clip);
+        wake_.notify_all();
+        return true;
+    }
+
+    // The clip's WAV bytes once made (and no longer kept here), else nothing.
+    std::optional<Bytes> take(const std::string& clip) {
+        std::lock_guard lock(mutex_);
+        auto found = made_.find(clip);
+        if (found == made_.end()) return std::nullopt;
+        Bytes bytes = std::move(found->second);
+        made_.erase(found);
+        return bytes;
+    }
+
+    // Waits for the clip, asking for it first.
+    std::optional<Bytes> wait(const std::string& clip) {
+        if (!ask(clip, true)) return std::nullopt;
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return made_.count(clip) > 0; });
+        Bytes bytes = std::move(made_[clip]);
+        made_.erase(clip);
+        return bytes;
+    }
+
+    // Forgets made music loops that are not in `keep` (a level that named them has gone).
+    void keepLoops(const std::set<std::string>& keep) {
+        std::lock_guard lock(mutex_);
+        std::erase_if(made_, [&](const auto& entry) {
+            const sfx::Sound* sound = sfx::find_sound(entry.first);
+            return sound && sound->loops && !keep.count(entry.first);
+        });
+    }
+
+    void finish() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return queue_.empty() && making_.empty(); });
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            making_ = queue_.front();
+            queue_.pop_front();
+            const sfx::Sound* sound = sfx::find_sound(making_);
+            lock.unlock();
+            Bytes wav = sfx::wav(*sound);
+            lock.lock();
+            made_[making_] = std::move(wav);
+            making_.clear();
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<std::string> queue_;
+    std::string making_;
+    std::map<std::string, Bytes> made_;
+    bool stop_ = false;
+    std::thread worker_;   // last: it starts once everything above is there
+};
 
 std::string SoundPlayer::soundFolder(const std::string& assetsDir) {
     if (const char* env = std::getenv("GLYPHRUN_SOUNDS"); env && *env) return env;
     return joinPath(assetsDir, "sounds");
 }
 
-SoundPlayer::SoundPlayer(std::string folder) : folder_(std::move(folder)) {
+SoundPlayer::SoundPlayer(std::string folder, bool openNow) : folder_(std::move(folder)) {
+    if (openNow) open();
+}
+
+void SoundPlayer::open() {
+    if (open_ || tried_) return;
+    tried_ = true;
 #ifdef GLYPH_DRIVER_ALLOCATIONS_UNCHECKED
     // The sound server's client libraries keep one-off allocations until exit.
     __lsan::ScopedDisabler driverAllocations;
@@ -48,6 +155,11 @@ SoundPlayer::SoundPlayer(std::string folder) : folder_(std::move(folder)) {
     open_ = true;
     Mix_AllocateChannels(kEffectChannels);
     channelOwner_.assign(kEffectChannels, 0);
+    // The effects are short (a few milliseconds each to make): all are made now, so none is
+    // missing when the game first plays it.
+    maker_ = std::make_unique<Maker>();
+    for (const sfx::Sound& sound : sfx::all_sounds())
+        if (!sound.loops) maker_->ask(sound.name, false);
 }
 
 SoundPlayer::~SoundPlayer() {
@@ -62,46 +174,100 @@ SoundPlayer::~SoundPlayer() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+std::string SoundPlayer::clipFile(const std::string& clip) const {
+    auto known = clipFiles_.find(clip);
+    if (known != clipFiles_.end()) return known->second;
+    const std::string path = joinPath(folder_, clip + ".wav");
+    return clipFiles_[clip] = files().exists(path) ? path : std::string();
+}
+
+namespace {
+
+// A clip file's bytes, or nothing (said in the log).
+std::optional<Bytes> readClip(const std::string& file) {
+    try {
+        const std::string bytes = files().read(file);
+        return Bytes(bytes.begin(), bytes.end());
+    } catch (const FileError& e) {
+        Log::write(std::string("sound: cannot load ") + e.what());
+        return std::nullopt;
+    }
+}
+
+void reportMissing(const std::string& folder, const std::string& clip) {
+    Log::write("sound: cannot load " + clip + ": the game has no such sound and " + joinPath(folder, clip + ".wav") +
+               " is not there");
+}
+
+} // namespace
+
 Mix_Chunk* SoundPlayer::chunk(const std::string& clip) {
     auto found = chunks_.find(clip);
     if (found != chunks_.end()) return found->second;
-    const std::string path = joinPath(folder_, clip + ".wav");
+    const std::string file = clipFile(clip);
+    std::optional<Bytes> bytes = file.empty() ? maker_->wait(clip) : readClip(file);
+    if (!bytes && file.empty()) reportMissing(folder_, clip);
     Mix_Chunk* loaded = nullptr;
-    try {
-        const std::string bytes = files().read(path);
-        loaded = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-        if (!loaded) Log::write("sound: cannot load " + path + ": " + Mix_GetError());
-    } catch (const FileError& e) {
-        Log::write(std::string("sound: cannot load ") + e.what());
+    if (bytes) {
+        loaded = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+        if (!loaded) Log::write("sound: cannot load " + (file.empty() ? clip : file) + ": " + Mix_GetError());
     }
-    chunks_.emplace(clip, loaded);   // a missing file is reported once
+    chunks_.emplace(clip, loaded);   // what cannot be had is reported once
     return loaded;
 }
 
-Mix_Music* SoundPlayer::track(const std::string& clip) {
+Mix_Music* SoundPlayer::track(const std::string& clip, bool& waiting) {
+    waiting = false;
     auto found = tracks_.find(clip);
     if (found != tracks_.end()) return found->second;
-    const std::string path = joinPath(folder_, clip + ".wav");
+    const std::string file = clipFile(clip);
+    std::optional<Bytes> bytes;
+    if (!file.empty()) {
+        bytes = readClip(file);
+    } else if (maker_->ask(clip, true)) {
+        bytes = maker_->take(clip);
+        if (!bytes) {
+            waiting = true;   // asked again next frame, until it is made
+            return nullptr;
+        }
+    } else {
+        reportMissing(folder_, clip);
+    }
     Mix_Music* loaded = nullptr;
-    try {
-        const std::string& bytes = trackBytes_[clip] = files().read(path);
-        loaded = Mix_LoadMUS_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-        if (!loaded) Log::write("sound: cannot load " + path + ": " + Mix_GetError());
-    } catch (const FileError& e) {
-        Log::write(std::string("sound: cannot load ") + e.what());
+    if (bytes) {
+        // A music stream reads its bytes as it plays: they stay while it is loaded.
+        const Bytes& kept = trackBytes_[clip] = std::move(*bytes);
+        loaded = Mix_LoadMUS_RW(SDL_RWFromConstMem(kept.data(), static_cast<int>(kept.size())), 1);
+        if (!loaded) Log::write("sound: cannot load " + (file.empty() ? clip : file) + ": " + Mix_GetError());
     }
     if (!loaded) trackBytes_.erase(clip);
     tracks_.emplace(clip, loaded);
     return loaded;
 }
 
+// A loop is 1 to 2 MB as samples: only those a source still names are kept, and the one playing.
+void SoundPlayer::dropTracksNoOneNames(const std::set<std::string>& named) {
+    for (auto it = tracks_.begin(); it != tracks_.end();) {
+        if (named.count(it->first) || (it->first == musicClip_ && musicOwner_ != 0)) {
+            ++it;
+            continue;
+        }
+        if (it->second) Mix_FreeMusic(it->second);
+        trackBytes_.erase(it->first);
+        it = tracks_.erase(it);
+    }
+    maker_->keepLoops(named);
+}
+
 void SoundPlayer::start(Voice& voice, const std::string& clip, bool loop, float volume) {
     voice.channel = -1;
     voice.volume = -1;
+    voice.waiting = false;
     if (voice.music) {
-        Mix_Music* music = track(clip);
+        Mix_Music* music = track(clip, voice.waiting);
         if (!music || Mix_PlayMusic(music, loop ? -1 : 1) != 0) return;
         musicOwner_ = voice.id;
+        musicClip_ = clip;
     } else {
         Mix_Chunk* sound = chunk(clip);
         if (!sound) return;
@@ -139,8 +305,13 @@ void SoundPlayer::silence(const Voice& voice) {
 void SoundPlayer::update(World& world) {
     if (!open_) return;
     for (Voice& v : voices_) v.seen = false;
+    std::set<std::string> named;   // music loops the world's sources name, playing or not
     for (AudioSource* source : world.findObjectsOfType<AudioSource>()) {
         if (source->clip.empty()) continue;
+        if (source->music) {
+            named.insert(source->clip);
+            if (!tracks_.count(source->clip) && clipFile(source->clip).empty()) maker_->ask(source->clip, false);
+        }
         auto found = std::find_if(voices_.begin(), voices_.end(),
                                   [&](const Voice& v) { return v.source.lock().get() == source; });
         if (!source->enabled() || !source->isPlaying()) {
@@ -156,7 +327,7 @@ void SoundPlayer::update(World& world) {
         }
         Voice& voice = *found;
         voice.seen = true;
-        if (voice.plays != source->playCount() || voice.music != source->music) {
+        if (voice.plays != source->playCount() || voice.music != source->music || voice.waiting) {
             silence(voice);
             voice.id = nextId_++;
             voice.plays = source->playCount();
@@ -169,6 +340,7 @@ void SoundPlayer::update(World& world) {
     for (const Voice& v : voices_)
         if (!v.seen) silence(v);
     std::erase_if(voices_, [](const Voice& v) { return !v.seen; });
+    dropTracksNoOneNames(named);
 }
 
 void SoundPlayer::pause(bool paused) {
@@ -180,6 +352,10 @@ void SoundPlayer::pause(bool paused) {
         Mix_Resume(-1);
         Mix_ResumeMusic();
     }
+}
+
+void SoundPlayer::finishMaking() {
+    if (maker_) maker_->finish();
 }
 
 int SoundPlayer::effectsPlaying() const { return open_ ? Mix_Playing(-1) : 0; }

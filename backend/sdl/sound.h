@@ -6,11 +6,17 @@
 // deactivated or removed falls silent, and so does a stopped loop; a one-shot otherwise plays
 // to its own end, since the game's clock (time scale) need not keep pace with the clip.
 //
-// Clips are WAV files named after the clip ("chime" -> chime.wav) in the synthesised sound
-// folder (see soundFolder). Without an audio device, or without a clip's file, the game runs on
-// silently: one log line says so, nothing fails.
+// The game's own clips (backend/sounds) are synthesised when first wanted, on a thread of the
+// player's own: every effect as soon as the device is open, a music loop as soon as any source
+// names it (a race's music while its menu shows), so the frames never wait for one. A loop not
+// yet made starts the moment it is. A WAV file named after the clip ("chime" -> chime.wav) in
+// the sound folder (see soundFolder) takes the place of the game's own clip, and adds clips.
+// Without an audio device, or for a clip that is neither, the game runs on silently: one log
+// line says so, nothing fails.
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,8 +32,12 @@ namespace glyph::sdl {
 
 class SoundPlayer {
 public:
-    // Opens the audio device; with none the player stays silent.
-    explicit SoundPlayer(std::string folder);
+    // Opens the audio device (now, or at open() when asked to wait); with none the player stays
+    // silent.
+    explicit SoundPlayer(std::string folder, bool openNow = true);
+    // Opening a device can take a tenth of a second (more where there is no sound card): the
+    // window opens it after its first frame is on the screen.
+    void open();
     ~SoundPlayer();
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
@@ -42,9 +52,12 @@ public:
     // Sounds now coming from the effects channels and the music stream (for tests).
     int effectsPlaying() const;
     bool musicPlaying() const;
+    // Waits until every clip asked for so far is made (for tests; the game never waits).
+    void finishMaking();
+    // Music loops held ready to play (the ones sources in the world name, and the one playing).
+    std::size_t tracksHeld() const { return tracks_.size(); }
 
-    // Where the clips are: $GLYPHRUN_SOUNDS, else <assets>/sounds (the build synthesises them
-    // into its own assets folder, an install copies them along).
+    // Where clip files are looked for: $GLYPHRUN_SOUNDS, else <assets>/sounds.
     static std::string soundFolder(const std::string& assetsDir);
 
 private:
@@ -56,22 +69,31 @@ private:
         int channel = -1;
         float volume = -1;
         bool seen = false;
+        bool waiting = false;   // for its music loop to be made
     };
+    class Maker;
+    std::string clipFile(const std::string& clip) const;   // empty when the folder has none
     Mix_Chunk* chunk(const std::string& clip);
-    Mix_Music* track(const std::string& clip);
+    // The loop, loaded; null while it is being made (`waiting` then says so) or when there is none.
+    Mix_Music* track(const std::string& clip, bool& waiting);
     void start(Voice& voice, const std::string& clip, bool loop, float volume);
     void silence(const Voice& voice);
     void setVolume(Voice& voice, float volume);
+    void dropTracksNoOneNames(const std::set<std::string>& named);
 
     std::string folder_;
+    mutable std::map<std::string, std::string> clipFiles_;   // clip -> its file, or "" for none
+    std::unique_ptr<Maker> maker_;
     bool open_ = false;
+    bool tried_ = false;
     std::vector<Voice> voices_;
     std::vector<long> channelOwner_;   // the voice id each effects channel was last given to
     long musicOwner_ = 0;
+    std::string musicClip_;   // the loop on the music stream
     long nextId_ = 1;
     std::map<std::string, Mix_Chunk*> chunks_;
     std::map<std::string, Mix_Music*> tracks_;
-    std::map<std::string, std::string> trackBytes_;   // a music stream reads its file as it plays
+    std::map<std::string, std::vector<std::uint8_t>> trackBytes_;   // a music stream reads its file as it plays
 };
 
 } // namespace glyph::sdl

@@ -23,7 +23,6 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 expected=(
   bin/glyphrun
   share/glyphrun/scenes/build.json share/glyphrun/animation/runner.json share/glyphrun/settings.json
-  share/glyphrun/sounds/chime.wav share/glyphrun/sounds/race_music.wav
   share/applications/$id.desktop share/metainfo/$id.metainfo.xml
   share/icons/hicolor/scalable/apps/$id.svg
 )

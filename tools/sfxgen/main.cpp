@@ -1,5 +1,6 @@
-// sfxgen OUTDIR: synthesises every sound of the game into OUTDIR as WAV files. Run by the build.
-#include "tools/sfxgen/sounds.h"
+// sfxgen OUTDIR: writes every sound of the game into OUTDIR as WAV files, to listen to outside the
+// game (which synthesises them itself as it runs).
+#include "backend/sounds/sounds.h"
 
 #include <exception>
 #include <iostream>

@@ -1,12 +1,15 @@
 // Sound through SDL2_mixer on SDL's "dummy" audio driver, which mixes like a real device without
-// one: the player follows the AudioSources. Without any device the game stays silent.
+// one: the player follows the AudioSources, making the game's own clips as they are wanted and
+// taking a clip file from the sound folder before them. Without any device the game stays silent.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "backend/sdl/sound.h"
+#include "backend/sounds/sounds.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -14,7 +17,7 @@
 namespace glyph::sdl {
 namespace {
 
-const char* const kSounds = GLYPH_BINARY_DIR "/assets/sounds";
+const char* const kSounds = GLYPH_BINARY_DIR "/no sound files here";
 
 class SoundTest : public ::testing::Test {
 protected:
@@ -39,6 +42,11 @@ protected:
     void frame() {
         world_.frame(1.0 / 60);
         player_->update(world_);
+    }
+    // A frame once every clip asked for so far is made (music loops are made off the frame).
+    void settledFrame() {
+        player_->finishMaking();
+        frame();
     }
 
     World world_;
@@ -90,10 +98,12 @@ TEST_F(SoundTest, AOneShotPlaysToItsEndEvenWhenTheGameCountsItDone) {
 TEST_F(SoundTest, MusicUsesTheMusicStreamAndTheLatestStartWins) {
     AudioSource& menu = source("menu_music", true, true);
     frame();
+    settledFrame();
     EXPECT_TRUE(player_->musicPlaying());
     EXPECT_EQ(player_->effectsPlaying(), 0);
     AudioSource& race = source("race_music", true, true);
     frame();
+    settledFrame();
     EXPECT_TRUE(player_->musicPlaying());
     menu.setEnabled(false);
     frame();
@@ -101,6 +111,66 @@ TEST_F(SoundTest, MusicUsesTheMusicStreamAndTheLatestStartWins) {
     race.setEnabled(false);
     frame();
     EXPECT_FALSE(player_->musicPlaying());
+}
+
+// A level's music is made while its menu shows (its source named but switched off), and a loop
+// no source names any more is let go: a player going from level to level holds one or two.
+TEST_F(SoundTest, LoopsAreMadeAheadAndLetGoWhenNoSourceNamesThem) {
+    AudioSource& menu = source("menu_music", true, true);
+    AudioSource& race = source("race_music", true, true);
+    race.setEnabled(false);
+    frame();
+    settledFrame();
+    EXPECT_TRUE(player_->musicPlaying());
+    EXPECT_EQ(player_->tracksHeld(), 1u);
+    menu.setEnabled(false);
+    race.setEnabled(true);
+    frame();
+    EXPECT_TRUE(player_->musicPlaying()) << "made while the menu played: it starts in the frame it is asked for";
+
+    world_.remove(menu.gameObject());
+    frame();
+    EXPECT_EQ(player_->tracksHeld(), 1u) << "the menu's loop went with its source";
+    world_.remove(race.gameObject());
+    source("pond_music", true, true);
+    frame();
+    settledFrame();
+    EXPECT_TRUE(player_->musicPlaying());
+    EXPECT_EQ(player_->tracksHeld(), 1u);
+}
+
+// A WAV file in the sound folder adds a clip, or takes the place of the game's own.
+TEST(SoundFiles, AFileInTheSoundFolderPlaysBeforeTheGameOwnClip) {
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "glyph_sound_files";
+    std::filesystem::create_directories(folder);
+    const std::vector<std::uint8_t> beep = sfx::encode_wav(sfx::Samples(4410, 0.2f));
+    for (const char* name : {"beep.wav", "chime.wav", "menu_music.wav"})
+        std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(beep.data()),
+                                                              static_cast<std::streamsize>(beep.size()));
+    std::ofstream(folder / "broken.wav") << "RIFF";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Log::Capture log;
+    {
+        SoundPlayer player(folder.string());
+        unsetenv("SDL_AUDIODRIVER");
+        if (!player.audible()) GTEST_SKIP() << "SDL's dummy audio driver is not there";
+        World world;
+        for (const char* clip : {"beep", "chime", "broken"}) {
+            AudioSource& s = world.createObject(clip).addComponent<AudioSource>();
+            s.clip = clip;
+            s.loop = true;
+        }
+        AudioSource& music = world.createObject("music").addComponent<AudioSource>();
+        music.clip = "menu_music";
+        music.loop = music.music = true;
+        world.frame(1.0 / 60);
+        player.update(world);
+        EXPECT_EQ(player.effectsPlaying(), 2);
+        EXPECT_TRUE(player.musicPlaying()) << "a loop from a file is there at once";
+        EXPECT_EQ(log.count("cannot load"), 1);
+        EXPECT_TRUE(log.contains("broken.wav"));
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SoundTest, AMissingClipIsReportedOnceAndTheRestPlays) {

@@ -1,6 +1,6 @@
 // The synthesised sounds: valid files, safe levels, no clicks at the edges, seamless music loops,
 // and the same bytes every time they are made.
-#include "tools/sfxgen/sounds.h"
+#include "backend/sounds/sounds.h"
 
 #include <gtest/gtest.h>
 
@@ -54,41 +54,40 @@ std::vector<float> parse_wav(const Bytes& b) {
     return out;
 }
 
-const Sound& find_sound(const std::string& file) {
-    for (const Sound& s : glyph::sfx::all_sounds())
-        if (file == s.file) return s;
-    ADD_FAILURE() << file << " is not in the sound table";
+const Sound& find_sound(const std::string& name) {
+    if (const Sound* s = glyph::sfx::find_sound(name)) return *s;
+    ADD_FAILURE() << name << " is not in the sound table";
     std::abort();
 }
 
 struct Expected {
-    const char* file;
+    const char* name;
     double min_seconds, max_seconds;
     bool loops;
 };
 
 const Expected kExpected[] = {
-    {"chime.wav", 0.4, 0.7, false},  {"buzz.wav", 0.2, 0.4, false},
-    {"thud.wav", 0.3, 0.5, false},
-    {"coin.wav", 0.18, 0.35, false}, {"glass.wav", 0.6, 1.0, false},
-    {"cheer.wav", 1.2, 1.8, false},  {"pop.wav", 0.1, 0.2, false},
-    {"whoosh.wav", 0.4, 0.6, false}, {"menu_music.wav", 8, 16, true},
-    {"race_music.wav", 8, 16, true},  {"pond_music.wav", 8, 20, true},
-    {"river_music.wav", 8, 20, true}, {"bay_music.wav", 8, 20, true},
-    {"canyon_music.wav", 8, 20, true}, {"cliff_music.wav", 8, 20, true},
-    {"woods_music.wav", 8, 20, true}, {"marble_music.wav", 8, 20, true},
+    {"chime", 0.4, 0.7, false},  {"buzz", 0.2, 0.4, false},
+    {"thud", 0.3, 0.5, false},
+    {"coin", 0.18, 0.35, false}, {"glass", 0.6, 1.0, false},
+    {"cheer", 1.2, 1.8, false},  {"pop", 0.1, 0.2, false},
+    {"whoosh", 0.4, 0.6, false}, {"menu_music", 8, 16, true},
+    {"race_music", 8, 16, true},  {"pond_music", 8, 20, true},
+    {"river_music", 8, 20, true}, {"bay_music", 8, 20, true},
+    {"canyon_music", 8, 20, true}, {"cliff_music", 8, 20, true},
+    {"woods_music", 8, 20, true}, {"marble_music", 8, 20, true},
 };
 
-void PrintTo(const Expected& e, std::ostream* os) { *os << e.file; }
+void PrintTo(const Expected& e, std::ostream* os) { *os << e.name; }
 
 class SoundFile : public testing::TestWithParam<Expected> {};
 
 TEST_P(SoundFile, IsValidSafeAndClickFree) {
     const Expected& want = GetParam();
-    const Sound& sound = find_sound(want.file);
+    const Sound& sound = find_sound(want.name);
     EXPECT_EQ(sound.loops, want.loops);
 
-    const Bytes bytes = glyph::sfx::encode_wav(glyph::sfx::render(sound));
+    const Bytes bytes = glyph::sfx::wav(sound);
     const std::vector<float> s = parse_wav(bytes);
     ASSERT_GT(s.size(), 100u);
 
@@ -121,26 +120,26 @@ TEST_P(SoundFile, IsValidSafeAndClickFree) {
 }
 
 TEST_P(SoundFile, SameBytesEveryTime) {
-    const Sound& sound = find_sound(GetParam().file);
-    EXPECT_EQ(glyph::sfx::encode_wav(glyph::sfx::render(sound)),
-              glyph::sfx::encode_wav(glyph::sfx::render(sound)));
+    const Sound& sound = find_sound(GetParam().name);
+    EXPECT_EQ(glyph::sfx::wav(sound), glyph::sfx::wav(sound));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSounds, SoundFile, testing::ValuesIn(kExpected),
                          [](const testing::TestParamInfo<Expected>& info) {
-                             std::string name = info.param.file;
-                             name = name.substr(0, name.find('.'));
+                             std::string name = info.param.name;
                              std::erase(name, '_');
                              return name;
                          });
 
 TEST(SoundTable, HoldsExactlyTheGameSounds) {
     std::vector<std::string> have, want;
-    for (const Sound& s : glyph::sfx::all_sounds()) have.push_back(s.file);
-    for (const Expected& e : kExpected) want.push_back(e.file);
+    for (const Sound& s : glyph::sfx::all_sounds()) have.push_back(s.name);
+    for (const Expected& e : kExpected) want.push_back(e.name);
     std::sort(have.begin(), have.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(have, want);
+    EXPECT_EQ(glyph::sfx::find_sound("chime_music"), nullptr);
+    EXPECT_EQ(glyph::sfx::find_sound(""), nullptr);
 }
 
 Bytes read_file(const std::filesystem::path& path) {
@@ -151,7 +150,7 @@ Bytes read_file(const std::filesystem::path& path) {
 // A scratch folder of this test process, removed even when a test fails half-way.
 struct ScratchDir {
     std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("sfxgen_test_" + std::to_string(::getpid()));
+                                 ("sounds_test_" + std::to_string(::getpid()));
     ScratchDir() { std::filesystem::create_directories(path); }
     ~ScratchDir() { std::filesystem::remove_all(path); }
 };
@@ -161,7 +160,7 @@ TEST(WriteAll, WritesEverySoundIntoANewFolder) {
     const auto dir = scratch.path / "nested" / "sounds";
     glyph::sfx::write_all(dir);
     for (const Sound& s : glyph::sfx::all_sounds())
-        EXPECT_EQ(read_file(dir / s.file), glyph::sfx::encode_wav(glyph::sfx::render(s))) << s.file;
+        EXPECT_EQ(read_file(dir / (std::string(s.name) + ".wav")), glyph::sfx::wav(s)) << s.name;
 }
 
 TEST(WriteAll, FailsWhenTheFolderCannotBeMade) {

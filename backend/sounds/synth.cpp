@@ -1,4 +1,4 @@
-#include "tools/sfxgen/synth.h"
+#include "backend/sounds/synth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/sfxgen/sounds.h"
+#include "backend/sounds/sounds.h"
 
 #include <algorithm>
 #include <array>
@@ -331,28 +331,34 @@ Samples marble_music() {
 }
 
 constexpr Sound kSounds[] = {
-    {"chime.wav", false, chime},
-    {"buzz.wav", false, buzz},
-    {"thud.wav", false, thud},
-    {"coin.wav", false, coin},
-    {"glass.wav", false, glass},
-    {"cheer.wav", false, cheer},
-    {"pop.wav", false, pop},
-    {"whoosh.wav", false, whoosh},
-    {"menu_music.wav", true, menu_music},
-    {"race_music.wav", true, race_music},
-    {"pond_music.wav", true, pond_music},
-    {"river_music.wav", true, river_music},
-    {"bay_music.wav", true, bay_music},
-    {"canyon_music.wav", true, canyon_music},
-    {"cliff_music.wav", true, cliff_music},
-    {"woods_music.wav", true, woods_music},
-    {"marble_music.wav", true, marble_music},
+    {"chime", false, chime},
+    {"buzz", false, buzz},
+    {"thud", false, thud},
+    {"coin", false, coin},
+    {"glass", false, glass},
+    {"cheer", false, cheer},
+    {"pop", false, pop},
+    {"whoosh", false, whoosh},
+    {"menu_music", true, menu_music},
+    {"race_music", true, race_music},
+    {"pond_music", true, pond_music},
+    {"river_music", true, river_music},
+    {"bay_music", true, bay_music},
+    {"canyon_music", true, canyon_music},
+    {"cliff_music", true, cliff_music},
+    {"woods_music", true, woods_music},
+    {"marble_music", true, marble_music},
 };
 
 } // namespace
 
 std::span<const Sound> all_sounds() { return kSounds; }
+
+const Sound* find_sound(std::string_view name) {
+    for (const Sound& sound : kSounds)
+        if (name == sound.name) return &sound;
+    return nullptr;
+}
 
 Samples render(const Sound& sound) {
     Samples s = sound.compose();
@@ -361,18 +367,21 @@ Samples render(const Sound& sound) {
     return s;
 }
 
+std::vector<std::uint8_t> wav(const Sound& sound) { return encode_wav(render(sound)); }
+
 void write_all(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     for (const Sound& sound : all_sounds()) {
         Samples s = render(sound);
         float loudest = peak(s);
         if (!(loudest > 0.05f && loudest < kMaxPeak))
-            throw std::runtime_error(std::string(sound.file) + ": peak " + std::to_string(loudest) +
+            throw std::runtime_error(std::string(sound.name) + ": peak " + std::to_string(loudest) +
                                      " is outside the safe range");
         std::vector<std::uint8_t> bytes = encode_wav(s);
-        std::ofstream file(dir / sound.file, std::ios::binary | std::ios::trunc);
+        const std::filesystem::path path = dir / (std::string(sound.name) + ".wav");
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!file) throw std::runtime_error("cannot write " + (dir / sound.file).string());
+        if (!file) throw std::runtime_error("cannot write " + path.string());
     }
 }
 
