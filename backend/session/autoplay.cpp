@@ -174,6 +174,11 @@ void Autoplay::play(World& world, double realTime) {
     watchRivals(world);
     recordFinish(world);
     if (stepStroke(world)) return;   // a drawing under way has the finger
+    if (!level_->playPressed && unlockPromptShown(world)) {   // the prompt over the menu takes the first tap
+        if (!reacted(level_->seenAt, realTime)) return;
+        if (!(settings_.shop && level_->front && shop_.frame(world, *level_->front, realTime))) closeUnlockPrompt(world);
+        return;
+    }
     if (pressBonus(realTime)) return;
     if (settings_.shop && !level_->playPressed && level_->front && reacted(level_->seenAt, realTime) &&
         shop_.frame(world, *level_->front, realTime))

@@ -30,7 +30,39 @@ bool press(const GameObject* panel, const std::string& method, const std::string
     return true;
 }
 
+// The shown button inside `panel` that calls `method` and nothing else (the prompt's SEE IT also
+// closes it, but opens the shop first).
+Button* buttonOnlyFor(const GameObject& panel, const std::string& method) {
+    for (Button* button : panel.getComponentsInChildren<Button>()) {
+        bool only = !button->onClick.empty();
+        for (const ButtonBinding& binding : button->onClick) only = only && binding.method == method;
+        if (only) return button;
+    }
+    return nullptr;
+}
+
+game::unlockCharacterScript* shownPrompt(World& world) {
+    for (auto* prompt : world.findObjectsOfType<game::unlockCharacterScript>())
+        if (shown(prompt->UnlockPanel.get())) return prompt;
+    return nullptr;
+}
+
 } // namespace
+
+bool unlockPromptShown(World& world) { return shownPrompt(world) != nullptr; }
+
+void closeUnlockPrompt(World& world) {
+    game::unlockCharacterScript* prompt = shownPrompt(world);
+    Button* later = prompt ? buttonOnlyFor(*prompt->UnlockPanel, "ExitButton") : nullptr;
+    if (!later) {
+        if (!prompt) return;
+        log("autoplay: the unlock prompt has no button of its own to close it; closed as if tapped away");
+        prompt->ExitButton();
+        return;
+    }
+    log("autoplay: later");
+    later->click();
+}
 
 game::slidersize* ShopVisit::cheapestAffordable(World& world, const game::canvasmanager& front) const {
     game::slidersize* best = nullptr;
@@ -49,8 +81,8 @@ bool ShopVisit::frame(World& world, game::canvasmanager& front, double realTime)
     case Step::Menu: {
         if (!shown(front.menupanel.get()) && !shown(shop)) return false;   // not on the menu (any more)
         did(realTime);
-        for (auto* prompt : world.findObjectsOfType<game::unlockCharacterScript>())
-            if (shown(prompt->UnlockPanel.get()) && press(prompt->UnlockPanel.get(), "selectCharMethod", "see the new runner")) {
+        if (game::unlockCharacterScript* prompt = shownPrompt(world))
+            if (press(prompt->UnlockPanel.get(), "selectCharMethod", "see the new runner")) {
                 step_ = Step::Opened;
                 return true;
             }

@@ -15,6 +15,12 @@ class canvasmanager;
 class slidersize;
 }  // namespace game
 
+// The unlock prompt covers the menu while it is up, so it takes the first tap: true while one is
+// shown. Without the shop skill the bot closes it (LATER) and goes on; with it, the shop visit
+// answers it with SEE IT.
+bool unlockPromptShown(World& world);
+void closeUnlockPrompt(World& world);
+
 class ShopVisit {
 public:
     explicit ShopVisit(double reaction) : reaction_(reaction) {}

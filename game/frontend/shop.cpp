@@ -20,7 +20,7 @@ namespace {
 constexpr float kPurchaseEffectSeconds = 1;
 constexpr int kPictureChild = 1;          // the child of a shop item that carries its picture
 constexpr float kStageDistance = 6.8f;    // ahead of the menu camera, along the ground
-constexpr float kStageDrop = -0.5f;       // the feet this far below the camera's height
+constexpr float kStageDrop = -0.62f;      // the feet this far below the camera's height
 
 canvasmanager& front() { return *canvasmanager::Instance; }
 shopManager& shop() { return *shopManager::Instance; }
