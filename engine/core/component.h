@@ -43,6 +43,8 @@ public:
     void setEnabled(bool enabled);
     // Enabled and on an object that is active in the hierarchy.
     bool isActiveAndEnabled() const;
+    // Removed from its object (the removal has taken effect).
+    bool destroyed() const { return destroyed_; }
 
     virtual void awake() {}
     virtual void onEnable() {}
@@ -77,6 +79,7 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyed_ = false;
+    long order_ = 0;   // creation order: the frame loop calls an object's components in it
 };
 
 // The game's classes derive from Behaviour; it is a component with a name that says what it is.

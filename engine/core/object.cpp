@@ -31,6 +31,7 @@ void GameObject::setActive(bool active) {
 }
 
 void GameObject::onParentChanged(bool wasActive) {
+    world_->structureChanged();
     if (attached_) world_->activeChanged(*this, wasActive);
 }
 

@@ -77,6 +77,7 @@ private:
     bool attached_ = false;
     bool keptAcrossLoads_ = false;
     enum class Adoption : unsigned char { None, Asked, Found } adoption_ = Adoption::None;   // World::adopt's marks
+    long liveOrder_ = 0;   // when it went live: the frame loop calls objects in this order
     Transform transform_;
     std::vector<std::shared_ptr<Component>> components_;
 };

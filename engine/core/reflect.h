@@ -337,6 +337,10 @@ struct TypeInfo {
     std::vector<std::string> reactsTo;                    // volume tags its trigger entry reacts to
     std::vector<std::pair<int, std::string>> layers;      // layers it relies on, and what for
     std::string onEntry;   // what it does with whoever enters its own volume, whatever the tag; "" if nothing
+    // Which frame-loop handlers the class has of its own: the World calls only those.
+    bool hasFixedUpdate = true;
+    bool hasUpdate = true;
+    bool hasLateUpdate = true;
 
     const FieldInfo* field(const std::string& n) const;
     const MethodInfo* method(const std::string& n) const;
@@ -478,6 +482,11 @@ public:
         info->type = typeid(T);
         info->create = [] { return std::make_shared<T>(); };
         info->clone = [](const Component& c) { return std::make_shared<T>(static_cast<const T&>(c)); };
+        // A class that does not override a handler still names Component's empty one.
+        using Empty = void (Component::*)();
+        info->hasFixedUpdate = !std::is_same_v<decltype(&T::fixedUpdate), Empty>;
+        info->hasUpdate = !std::is_same_v<decltype(&T::update), Empty>;
+        info->hasLateUpdate = !std::is_same_v<decltype(&T::lateUpdate), Empty>;
         Reflect<T> r(*info);
         T::reflect(r);
         return insert(std::move(info));

@@ -63,6 +63,7 @@ GameObject& World::newObject(std::string name, GameObject* parent, bool live) {
     }
     (live ? objects_ : detached_).push_back(std::move(obj));
     o.attached_ = live;
+    if (live) goLive(o);
     return o;
 }
 
@@ -101,6 +102,7 @@ void World::adopt(const std::vector<GameObject*>& roots) {
         if (!found) continue;
         objects_.push_back(o->shared_from_this());
         o->attached_ = true;
+        goLive(*o);
     }
     leaving.clear();
     // Every object exists before any of them wakes.
@@ -120,6 +122,8 @@ Component& World::addComponent(GameObject& object, const TypeInfo& type) {
     auto c = type.create();
     c->object_ = &object;
     c->type_ = &type;
+    c->order_ = ++componentOrder_;
+    structureChanged();
     for (auto& f : type.fields) f.nameRefs(*c);
     object.components_.push_back(c);
     if (object.attached_ && object.activeInHierarchy()) wake(*c);
@@ -159,6 +163,7 @@ GameObject& World::copyDetached(const GameObject& original, GameObject* parent) 
             auto cc = c->type_->clone(*c);
             cc->object_ = &dst;
             cc->type_ = c->type_;
+            cc->order_ = ++componentOrder_;
             for (auto& f : cc->type_->fields) f.nameRefs(*cc);
             compMap[c.get()] = cc.get();
             dst.components_.push_back(std::move(cc));
@@ -307,6 +312,7 @@ void World::runStarts() {
             c->startQueued_ = false;
             if (c->started_ || c->destroyed_ || !c->enableCalled_) continue;
             c->started_ = true;
+            listHandlers(*c);
             guard(*c, "start", [&] { c->start(); });
         }
     }
@@ -349,19 +355,55 @@ void World::setComponentEnabled(Component& c, bool enabled) {
     }
 }
 
-template <class F>
-void World::dispatch(const char* handler, F&& call) {
-    const size_t n = objects_.size();
-    for (size_t i = 0; i < n && i < objects_.size(); ++i) {
-        GameObject* o = objects_[i].get();
-        if (o->removed_ || !o->activeInHierarchy()) continue;
-        for (size_t k = 0; k < o->components_.size(); ++k) {
-            Component* c = o->components_[k].get();
-            if (!c->started_ || !c->enableCalled_ || c->destroyed_) continue;
-            auto keep = o->components_[k];   // a handler may remove its own component
-            guard(*c, handler, [&] { call(*c); });
-            if (o->removed_ || !o->activeInHierarchy()) break;
+void World::goLive(GameObject& o) {
+    o.liveOrder_ = ++liveOrder_;
+    structureChanged();
+}
+
+World::CallOrder World::callOrder(const Component& c) { return {c.object_->liveOrder_, c.order_}; }
+
+// A started component joins the list of each handler its class has, in calling order. Most start
+// on objects that just went live, so they go at the end.
+void World::listHandlers(Component& c) {
+    const Listed entry{&c, callOrder(c)};
+    for (HandlerList* list : {&fixedUpdates_, &updates_, &lateUpdates_}) {
+        if (!(c.type_->*(list->has))) continue;
+        auto& items = list->items;
+        if (items.empty() || items.back().order < entry.order) {
+            items.push_back(entry);
+            continue;
         }
+        items.insert(std::upper_bound(items.begin(), items.end(), entry,
+                                      [](const Listed& a, const Listed& b) { return a.order < b.order; }),
+                     entry);
+    }
+}
+
+void World::dropDestroyedHandlers() {
+    if (!handlersDirty_ || dispatching_) return;
+    handlersDirty_ = false;
+    for (HandlerList* list : {&fixedUpdates_, &updates_, &lateUpdates_})
+        std::erase_if(list->items, [](const Listed& l) { return l.component->destroyed_; });
+}
+
+// Only the components that have the handler are called, in the order objects went live and then
+// the order each object's components were added; what is disabled, inactive or removed by an
+// earlier handler of the same walk is passed over. Components that start during the walk wait for
+// the next one, as do objects made during it.
+template <class F>
+void World::dispatch(HandlerList& list, const char* handler, F&& call) {
+    ++dispatching_;
+    const size_t n = list.items.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list.items[i].component;
+        if (!c->enableCalled_ || c->destroyed_) continue;
+        const GameObject* o = c->object_;
+        if (o->removed_ || !o->activeInHierarchy()) continue;
+        guard(*c, handler, [&] { call(*c); });
+    }
+    if (--dispatching_ == 0 && !graveyard_.empty()) {
+        dropDestroyedHandlers();
+        graveyard_.clear();
     }
 }
 
@@ -509,12 +551,21 @@ void World::sweepRemoved() {
         return true;
     });
     for (auto& o : gone) o->attached_ = false;
+    if (!gone.empty()) {
+        handlersDirty_ = true;
+        structureChanged();
+    }
+    dropDestroyedHandlers();
+    // A scene loaded from inside a handler sweeps while a handler list is walked: what went
+    // stays in memory until the walk is over.
+    if (dispatching_) graveyard_.insert(graveyard_.end(), gone.begin(), gone.end());
     gone.clear();   // the last owners: live references to these now read as empty
 }
 
 void World::removeComponentsPending() {
     auto pending = std::move(pendingComponentRemovals_);
     pendingComponentRemovals_.clear();
+    std::vector<std::shared_ptr<Component>> dropped;   // kept until the handler lists let go
     for (auto& w : pending) {
         auto c = w.lock();
         if (!c || c->destroyed_) continue;
@@ -526,7 +577,14 @@ void World::removeComponentsPending() {
         if (c->awoken_) guard(*c, "onDestroy", [&] { c->onDestroy(); });
         auto& list = c->object_->components_;
         std::erase(list, c);
+        dropped.push_back(std::move(c));
     }
+    if (!dropped.empty()) {
+        handlersDirty_ = true;
+        structureChanged();
+    }
+    dropDestroyedHandlers();
+    if (dispatching_) graveyard_.insert(graveyard_.end(), dropped.begin(), dropped.end());
 }
 
 void World::removeObjectsPending() {
@@ -610,18 +668,18 @@ void World::frame(double realSeconds) {
         time_.deltaTime = Time::fixedDeltaTime;
         time_.inPhysicsStep = true;
         runStarts();
-        dispatch("fixedUpdate", [](Component& c) { c.fixedUpdate(); });
+        dispatch(fixedUpdates_, "fixedUpdate", [](Component& c) { c.fixedUpdate(); });
         for (auto& s : systems_) s->physicsStep(*this);
         time_.inPhysicsStep = false;
     }
 
     time_.deltaTime = static_cast<float>(game);
     runStarts();
-    dispatch("update", [](Component& c) { c.update(); });
+    dispatch(updates_, "update", [](Component& c) { c.update(); });
     runDelayedCalls();
     runRoutines();
     runStarts();
-    dispatch("lateUpdate", [](Component& c) { c.lateUpdate(); });
+    dispatch(lateUpdates_, "lateUpdate", [](Component& c) { c.lateUpdate(); });
     for (auto& s : systems_) s->endFrame(*this);
     processRemovals();
 

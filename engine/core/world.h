@@ -138,6 +138,20 @@ public:
     void setComponentEnabled(Component& component, bool enabled);
     Component& addComponent(GameObject& object, const TypeInfo& type);
     void activeChanged(GameObject& object, bool wasActive);
+    // The order the frame loop calls components in: objects as they went live, then each
+    // object's components as they were added. Systems that keep lists of their own use it too;
+    // a component's place never changes once its object is live, so a list can keep it beside
+    // the component and compare without touching components that may have gone since.
+    struct CallOrder {
+        long object = 0;
+        long component = 0;
+        auto operator<=>(const CallOrder&) const = default;
+    };
+    static CallOrder callOrder(const Component& c);
+    // Counts changes that can move a component to another body: components added or removed,
+    // objects re-parented, added or removed. Systems compare it to know when to look again.
+    long structureVersion() const { return structureVersion_; }
+    void structureChanged() { ++structureVersion_; }
 
 private:
     struct DelayedCall {
@@ -166,7 +180,19 @@ private:
     void wake(Component& c);
     void queueStart(Component& c);
     void runStarts();
-    template <class F> void dispatch(const char* handler, F&& call);
+    // Components that have one kind of frame-loop handler and have started, in calling order.
+    struct Listed {
+        Component* component;
+        CallOrder order;
+    };
+    struct HandlerList {
+        bool TypeInfo::*has;
+        std::vector<Listed> items;
+    };
+    template <class F> void dispatch(HandlerList& list, const char* handler, F&& call);
+    void listHandlers(Component& c);
+    void dropDestroyedHandlers();
+    void goLive(GameObject& o);
     void runDelayedCalls();
     void runRoutines();
     void resumeRoutine(RoutineSlot& slot);
@@ -196,6 +222,15 @@ private:
     int pendingScene_ = -1;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::shared_ptr<System>> systems_;
+    HandlerList fixedUpdates_{&TypeInfo::hasFixedUpdate, {}};
+    HandlerList updates_{&TypeInfo::hasUpdate, {}};
+    HandlerList lateUpdates_{&TypeInfo::hasLateUpdate, {}};
+    int dispatching_ = 0;                                   // handler lists being walked
+    bool handlersDirty_ = false;                            // destroyed components still listed
+    std::vector<std::shared_ptr<void>> graveyard_;          // let go once no list is walked
+    long liveOrder_ = 0;
+    long componentOrder_ = 0;
+    long structureVersion_ = 0;
 };
 
 template <class T> T* World::tryService() const {

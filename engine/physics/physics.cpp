@@ -62,6 +62,8 @@ int layerOf(const GameObject& o) { return std::clamp(o.layer, 0, physics::kLayer
 
 Rigidbody* Collider::attachedRigidbody() const { return gameObject().getComponentInParent<Rigidbody>(); }
 
+void Rigidbody::awake() { Physics::of(world()).addBody(*this); }
+
 void Collider::onEnable() { Physics::of(world()).add(*this); }
 void Collider::onDisable() {
     if (id_ != 0) Physics::of(world()).drop(*this);
@@ -122,6 +124,36 @@ void Physics::drop(Collider& c) {
     synced_.erase(synced_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
+void Physics::addBody(Rigidbody& body) {
+    const World::CallOrder order = World::callOrder(body);
+    auto later = std::upper_bound(bodies_.begin(), bodies_.end(), order,
+                                  [](const World::CallOrder& o, const Body& e) { return o < e.order; });
+    bodies_.insert(later, {body.shared_from_this(), &body, order});
+}
+
+bool Physics::chainUnchanged(const Synced& s, const Transform& t) {
+    const Transform* link = &t;
+    for (int i = 0; i < s.chainLength; ++i, link = link->parent()) {
+        const Link& l = s.chain[static_cast<std::size_t>(i)];
+        if (link != l.transform || link->localPosition != l.position || link->localRotation != l.rotation ||
+            link->localScale != l.scale)
+            return false;
+    }
+    return s.chainLength >= 0 && link == nullptr;
+}
+
+void Physics::recordChain(Synced& s, const Transform& t) {
+    int n = 0;
+    for (const Transform* link = &t; link; link = link->parent(), ++n) {
+        if (n == kChainLinks) {
+            s.chainLength = -1;   // deeper than kept: worked out every time
+            return;
+        }
+        s.chain[static_cast<std::size_t>(n)] = {link, link->localPosition, link->localRotation, link->localScale};
+    }
+    s.chainLength = n;
+}
+
 std::size_t Physics::indexOf(physics::ColliderId id) const {
     auto it = std::lower_bound(synced_.begin(), synced_.end(), id,
                                [](const Synced& s, physics::ColliderId want) { return s.id < want; });
@@ -161,8 +193,12 @@ void Physics::forgetVanished() {
 void Physics::sync(std::size_t index, bool withBody) {
     Synced& s = synced_[index];
     const Collider& c = *s.collider;
-    const physics::Pose pose = poseOf(c.transform());
-    if (!same(pose, s.pose)) world_.setPose(s.id, s.pose = pose);
+    // Working a pose out walks the parents with matrices; most colliders stand still.
+    if (!chainUnchanged(s, c.transform())) {
+        const physics::Pose pose = poseOf(c.transform());
+        if (!same(pose, s.pose)) world_.setPose(s.id, s.pose = pose);
+        recordChain(s, c.transform());
+    }
     const physics::ShapeDesc shape = c.shape();
     if (!same(shape, s.shape)) world_.setShape(s.id, s.shape = shape);
     if (c.isTrigger != s.trigger) world_.setTrigger(s.id, s.trigger = c.isTrigger);
@@ -171,7 +207,13 @@ void Physics::sync(std::size_t index, bool withBody) {
     const bool enabled = c.isActiveAndEnabled();
     if (enabled != s.enabled) world_.setEnabled(s.id, s.enabled = enabled);
     if (!withBody) return;
-    const bool hasBody = c.attachedRigidbody() != nullptr;
+    // The body can only change when components come or go or objects are re-parented.
+    const long version = c.world().structureVersion();
+    if (s.bodyVersion != version) {
+        s.body = c.attachedRigidbody();
+        s.bodyVersion = version;
+    }
+    const bool hasBody = s.body != nullptr;
     if (hasBody != s.hasBody) world_.setHasBody(s.id, s.hasBody = hasBody);
 }
 
@@ -191,7 +233,13 @@ void Physics::physicsStep(World& world) {
 
 void Physics::moveBodies(World& world) {
     const float dt = Time::fixedDeltaTime;
-    for (Rigidbody* body : world.findObjectsOfType<Rigidbody>()) {
+    (void)world;
+    std::erase_if(bodies_, [](const Body& b) { return b.alive.expired(); });
+    for (std::size_t b = 0; b < bodies_.size(); ++b) {
+        Rigidbody* body = bodies_[b].body;
+        if (bodies_[b].alive.expired() || body->destroyed() || body->gameObject().removed() ||
+            !body->gameObject().activeInHierarchy())
+            continue;
         if (!body->useGravity || body->isKinematic) continue;
         body->velocity.y -= kGravity * dt;
 
@@ -200,7 +248,7 @@ void Physics::moveBodies(World& world) {
         for (std::size_t i = 0; i < synced_.size(); ++i) {
             if (!synced_[i].hasBody || !synced_[i].enabled) continue;
             const Collider& c = *synced_[i].collider;
-            if (c.attachedRigidbody() != body) continue;
+            if (synced_[i].body != body) continue;
             carried.push_back(i);
             if (!c.isTrigger) solids.push_back(synced_[i].id);
         }
@@ -232,6 +280,7 @@ glm::vec3 Physics::sweptMove(Rigidbody& body, const std::vector<physics::Collide
         for (physics::ColliderId id : solids) {
             Synced& s = synced_[indexOf(id)];
             s.pose.position += step;
+            s.chainLength = -1;   // the collision world holds a pose the transform has not caught up with
             world_.setPose(id, s.pose);
         }
         const glm::vec3 n = tidyNormal(nearest->normal);

@@ -8,6 +8,7 @@
 // colliders take no part; an overlap that ends and begins again enters again.
 // A body with gravity on and not kinematic falls along -y (9.81 units/s²) while nothing drives
 // its height, and comes to rest on solid colliders.
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -72,6 +73,7 @@ public:
     bool useGravity = true;
     bool isKinematic = false;
     glm::vec3 velocity{0};
+    void awake() override;   // joins the physics' list of bodies
     static void reflect(Reflect<Rigidbody>& r) {
         r.field("useGravity", &Rigidbody::useGravity).field("isKinematic", &Rigidbody::isKinematic)
             .field("velocity", &Rigidbody::velocity);
@@ -104,10 +106,24 @@ public:
 
 private:
     friend class Collider;
+    friend class Rigidbody;
+    // One transform of the chain from a collider up to its root, as its pose was last worked out.
+    struct Link {
+        const Transform* transform = nullptr;
+        glm::vec3 position{0};
+        glm::quat rotation{1, 0, 0, 0};
+        glm::vec3 scale{1};
+    };
+    static constexpr int kChainLinks = 6;
     // What the collision world was last told about one collider.
     struct Synced {
         physics::ColliderId id = 0;
         Collider* collider = nullptr;   // valid while its entry in colliders_ has not expired
+        // The chain its pose was worked out from: while no link moved, the pose is the same.
+        std::array<Link, kChainLinks> chain;
+        int chainLength = -1;           // -1: work the pose out again
+        Rigidbody* body = nullptr;      // the attached body, as found at bodyVersion
+        long bodyVersion = -1;
         physics::Pose pose;
         physics::ShapeDesc shape;
         bool trigger = false;
@@ -117,6 +133,9 @@ private:
     };
     void add(Collider& c);
     void drop(Collider& c);
+    void addBody(Rigidbody& body);
+    static bool chainUnchanged(const Synced& s, const Transform& t);
+    static void recordChain(Synced& s, const Transform& t);
     std::size_t indexOf(physics::ColliderId id) const;   // colliders_.size() if not there
     Collider* colliderAt(std::size_t index) const;
     Collider* colliderById(physics::ColliderId id) const;
@@ -132,6 +151,14 @@ private:
     // One entry per entry of colliders_, in the same order, which is also the order of their ids:
     // a collider that vanished can still leave, and unchanged values are not sent again.
     std::vector<Synced> synced_;
+    // Every body that woke, in the frame loop's calling order (a body on a removed object
+    // expires and is dropped on the next step).
+    struct Body {
+        std::weak_ptr<Component> alive;
+        Rigidbody* body;
+        World::CallOrder order;
+    };
+    std::vector<Body> bodies_;
 };
 
 } // namespace glyph

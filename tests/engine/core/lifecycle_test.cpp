@@ -1,6 +1,9 @@
 // The engine contract's lifecycle: creation, enable, start, frame order, spawning mid-frame.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "probe_helpers.h"
 
 namespace glyph::test {
@@ -109,6 +112,79 @@ TEST_F(Lifecycle, FrameRunsPhysicsStepsThenFramesThenDelayedCallsThenLateFrames)
     world.frame(0.02);   // exactly one physics step
     world.frame(0.02);
     EXPECT_EQ(journal(), (std::vector<std::string>{"fixed", "update", "delayed", "late", "fixed", "update", "late"}));
+}
+
+// Notes its frame and late frame, and may do something to the scene in its frame.
+class TurnProbe : public Behaviour {
+public:
+    std::string label;
+    std::function<void(World&)> onUpdate;
+    void update() override {
+        journal().push_back(label + ".update");
+        if (onUpdate) std::exchange(onUpdate, nullptr)(world());
+    }
+    void lateUpdate() override { journal().push_back(label + ".late"); }
+    static void reflect(Reflect<TurnProbe>&) {}
+};
+GLYPH_COMPONENT(TurnProbe);
+
+TurnProbe& addTurn(GameObject& o, const std::string& label) {
+    auto& p = o.addComponent<TurnProbe>();
+    p.label = label;
+    return p;
+}
+
+// The frame handlers are called in scene order (objects as they went live, then each object's
+// components as they were added), however late each of them started; a handler never runs on a
+// component an earlier handler of the same walk disabled or deactivated, and what is removed
+// runs until the frame ends.
+TEST_F(Lifecycle, FrameHandlersRunInSceneOrderHoweverLateTheyStarted) {
+    GameObject& a = world.createObject("a");
+    GameObject& b = world.createObject("b");
+    GameObject& c = world.createObject("c");
+    addTurn(a, "a");
+    addTurn(b, "b");
+    addTurn(c, "c");
+    b.setActive(false);
+    run(world, 1);
+    b.setActive(true);
+    addTurn(a, "a2");   // starts after b and c did, and still comes before them
+    journal().clear();
+    run(world, 1);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"a.update", "a2.update", "b.update", "c.update", "a.late",
+                                                   "a2.late", "b.late", "c.late"}));
+
+    struct Case {
+        const char* what;
+        std::function<void(World&)> change;   // done by a's frame handler to b
+        std::vector<std::string> frame;
+    };
+    const Case cases[] = {
+        {"b's behaviour disabled",
+         [](World& w) { w.findPath("b")->getComponent<TurnProbe>()->setEnabled(false); },
+         {"a.update", "a2.update", "c.update", "a.late", "a2.late", "c.late"}},
+        {"b deactivated", [](World& w) { w.findPath("b")->setActive(false); },
+         {"a.update", "a2.update", "c.update", "a.late", "a2.late", "c.late"}},
+        {"b removed: it goes at the end of the frame", [](World& w) { w.remove(*w.findPath("b")); },
+         {"a.update", "a2.update", "b.update", "c.update", "a.late", "a2.late", "b.late", "c.late"}},
+        {"a behaviour added to b: it starts before the late frames",
+         [](World& w) { addTurn(*w.findPath("b"), "b2"); },
+         {"a.update", "a2.update", "b.update", "c.update", "a.late", "a2.late", "b.late", "b2.late", "c.late"}},
+        {"a new object: it starts before the late frames",
+         [](World& w) { addTurn(w.createObject("d"), "d"); },
+         {"a.update", "a2.update", "b.update", "c.update", "a.late", "a2.late", "b.late", "c.late", "d.late"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        World fresh;
+        for (const char* name : {"a", "b", "c"}) addTurn(fresh.createObject(name), name);
+        addTurn(*fresh.findPath("a"), "a2");
+        run(fresh, 1);
+        fresh.findPath("a")->getComponent<TurnProbe>()->onUpdate = k.change;
+        journal().clear();
+        run(fresh, 1);
+        EXPECT_EQ(journal(), k.frame);
+    }
 }
 
 TEST_F(Lifecycle, RemovalTakesEffectAtTheEndOfTheFrameAndReferencesThenReadEmpty) {

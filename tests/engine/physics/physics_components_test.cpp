@@ -7,6 +7,7 @@
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -562,6 +563,64 @@ TEST(Body, FallsFromWhereverItWasPut) {
     EXPECT_EQ(runner.transform().position().x, 3);
     EXPECT_EQ(runner.transform().position().z, 7);
 }
+
+// The bodies that fall, and the colliders each carries, follow the scene as it changes: bodies
+// coming and going (a runner removed and a new one made, as a race is started again), colliders
+// put under a body or taken from it. Over a floor whose top is at y = 0, each case changes the
+// scene a moment into the fall and says where the body it names is three seconds later: resting
+// at a height, or (no value) fallen through for want of a solid collider.
+struct BodyChangeCase {
+    const char* name;
+    std::function<GameObject&(Level&)> change;   // returns the body to watch
+    std::optional<float> restY;
+};
+
+const BodyChangeCase kBodyChangeCases[] = {
+    {"a body made after another was removed",
+     [](Level& l) -> GameObject& {
+         l.world.remove(*l.world.findPath("runner"));
+         l.run();
+         GameObject& o = l.object("new runner", {3, 5, 0});
+         Level::capsule(o);
+         Level::body(o);
+         return o;
+     },
+     1},
+    {"a collider put under a bare body carries it",
+     [](Level& l) -> GameObject& {
+         GameObject& bare = *l.world.findPath("bare");
+         l.box("part", {0, 0, 0}).transform().setParent(&bare.transform(), false);
+         return bare;
+     },
+     0.5f},
+    {"a collider taken from its body leaves it bare",
+     [](Level& l) -> GameObject& {
+         l.world.findPath("runner/part")->transform().setParent(nullptr);
+         return *l.world.findPath("runner");
+     },
+     std::nullopt},
+};
+
+class BodyChangeTest : public testing::TestWithParam<BodyChangeCase> {};
+
+TEST_P(BodyChangeTest, BodiesAndWhatTheyCarryFollowTheScene) {
+    const BodyChangeCase& c = GetParam();
+    Level level;
+    level.floor();
+    GameObject& runner = level.object("runner", {0, 5, 0});
+    Level::body(runner);
+    level.box("part", {0, 0, 0}, glm::vec3(1), false, 0, &runner);
+    Level::body(level.object("bare", {-3, 5, 0}));
+    level.runSeconds(0.2f);
+
+    GameObject& watched = c.change(level);
+    level.runSeconds(3);
+    const float y = watched.transform().position().y;
+    if (c.restY) EXPECT_NEAR(y, *c.restY, kTolerance);
+    else EXPECT_LT(y, -5) << "it falls on through the floor";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BodyChangeTest, testing::ValuesIn(kBodyChangeCases), kCaseName);
 
 // ---- from a scene file ----
 
