@@ -1,4 +1,5 @@
 #include "backend/session/level_warnings.h"
+#include "backend/session/ray_warnings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +121,7 @@ public:
         if (track_) {
             closeGates();
             hiddenBoards();
+            for (LevelFault& w : blockedRayWarnings(all_)) warnings_.push_back(std::move(w));
         }
         rareShapes();
         return warnings_;

@@ -3,6 +3,7 @@
 // broken. Warnings never fail the check.
 //   - a sign gate closer to the gate before it than a sign needs to stay readable;
 //   - a sign board that scenery hides from the race camera as the runner's ray reveals it;
+//   - a sign board that a coin line or a volume hides from the runner's ray (ray_warnings.h);
 //   - a shape that the balance report (--balance-csv) finds rarely accepted at its first drawing.
 #include <string>
 #include <vector>

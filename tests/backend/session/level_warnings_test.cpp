@@ -1,7 +1,7 @@
 // The level checker's warnings: the clean fixture level with one unfair or dull thing added at
-// a time (a gate too close behind another, scenery in front of a board, a shape the balance
-// report finds rarely accepted), each warned of once on its board; and warnings never fail the
-// check.
+// a time (a gate too close behind another, scenery in front of a board, coins in the runner's ray
+// before it, a shape the balance report finds rarely accepted), each warned of once on its board;
+// and warnings never fail the check.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -107,6 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
         Unfairness{"a wall beside the track", [](Json& s) { addScenery(s, "wall", "box", {12, 3, 20}, {6, 6, 1}); },
                    "", "", ""},
         Unfairness{"ground before the board", [](Json& s) { addScenery(s, "meadow", "plane", {0, 0.1, 20}, {20, 1, 20}); },
+                   "", "", ""},
+        Unfairness{"coins in the player's lane before the board",
+                   [](Json& s) { s["objects"].push_back(Json::parse(R"({"name": "coin 2", "tag": "coin", "layer": 8,
+                       "position": [0, 1, 20], "components": [{"type": "SphereCollider", "isTrigger": true}]})")); },
+                   "", "gate/board 0", "hidden from the runner's ray by coin 2"},
+        Unfairness{"coins in the next lane before the board",
+                   [](Json& s) { s["objects"].push_back(Json::parse(R"({"name": "coin 2", "tag": "coin", "layer": 8,
+                       "position": [2.5, 1, 20], "components": [{"type": "SphereCollider", "isTrigger": true}]})")); },
                    "", "", ""},
         Unfairness{"a shape rarely accepted", [](Json&) {},
                    "shape,1,FILE,0.00,10,,,,,,V,10,4,0.400\n", "gate/board 0", "40% of 10 first drawings"},
