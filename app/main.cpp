@@ -40,11 +40,12 @@ CLI::Validator numberCheck(const std::string& expected, const std::function<bool
         expected);
 }
 
-CLI::Validator wholeCheck(const std::string& expected, unsigned long long largest) {
+CLI::Validator wholeCheck(const std::string& expected, unsigned long long largest, unsigned long long smallest = 0) {
     return CLI::Validator(
-        [expected, largest](std::string& text) -> std::string {
+        [expected, largest, smallest](std::string& text) -> std::string {
             const bool digits = !text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string::npos;
-            if (!digits || std::stoull(text) > largest) return "expected " + expected + ", got \"" + text + "\"";
+            if (!digits || std::stoull(text) > largest || std::stoull(text) < smallest)
+                return "expected " + expected + ", got \"" + text + "\"";
             return {};
         },
         expected);
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
     glyph::BalanceSettings balance;
     app.add_option("--balance", balanceRuns, "Play every race N times with the bot at a few miss chances and print "
                                              "the balance report, then exit")
-        ->check(wholeCheck("a whole number of runs from 1 to 10000", 10000));
+        ->check(wholeCheck("a whole number of runs from 1 to 10000", 10000, 1));
     app.add_option("--balance-csv", balance.csv, "--balance: also write the report as CSV to this file; "
                                                  "--check: warn of shapes this report finds rarely accepted");
     app.add_option("--balance-jobs", balance.jobs, "--balance: races played at once (default: one per core, at most 8)")

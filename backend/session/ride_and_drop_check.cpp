@@ -11,6 +11,7 @@
 #include "game/obstacles/falling.h"
 #include "game/obstacles/small_props.h"
 #include "game/opponents/ai.h"
+#include "game/props/small_behaviours.h"
 #include "game/race/game_manager.h"
 #include "game/race/running.h"
 
@@ -42,6 +43,7 @@ public:
         for (GameObject* o : objects_) {
             if (isTriggerVolume(*o)) checkVolume(*o);
             if (auto* bear = o->getComponent<game::bearScript>()) checkBear(*bear);
+            if (o->getComponent<game::ballsprite>()) checkBallBoardsGate(*o);
             if (o->getComponent<game::spring>() && !o->getComponent<Animator>())
                 fault(*o, "spring has no Animator (its animation, started when something enters it)");
         }
@@ -175,6 +177,14 @@ private:
             fault(o, "bearScript is marked AI but its runner " + inQuotes(bear.playerPos->path()) + " has no AI");
         if (!bear.AI && !bear.sprites)
             fault(o, "bearScript.sprites is empty (the sign board ahead of the bear tells whether the player got past)");
+    }
+
+    // A fitting stroke gives a ball board's parent, its gate, the solved material: a gate without
+    // a mesh stops that handler before the boost.
+    void checkBallBoardsGate(const GameObject& board) {
+        if (const GameObject* gate = board.parent(); gate && !gate->getComponent<MeshRenderer>())
+            fault(board, "ball board's gate " + inQuotes(gate->path()) +
+                             " has no MeshRenderer (it takes the solved material; without it a fitting stroke gives no boost)");
     }
 
     // True the first time a level-wide rule is asked for.

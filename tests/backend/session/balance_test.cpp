@@ -2,6 +2,7 @@
 // plot reads (and the checker takes back), and a CSV it cannot write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -99,6 +100,19 @@ TEST(BalanceReport, PrintsEveryRaceAtEveryMissChanceAndWritesTheSameAsCsv) {
     const ProgramRun bad = glyphrun("--balance 1 --balance-csv /nonexistent/dir/b.csv --assets " + kFixtureAssets);
     EXPECT_EQ(bad.code, 2);
     EXPECT_NE(bad.out.find("cannot write /nonexistent/dir/b.csv"), std::string::npos) << bad.out;
+}
+
+// A number of runs that is no whole number from 1 up is refused with one line and exit 2, before
+// any race is played (0 once fell through to an ordinary headless run).
+TEST(BalanceReport, RefusesARunCountThatIsNoWholeNumberFromOne) {
+    for (const char* runs : {"0", "-1", "abc", "1.5", "", "10001"}) {
+        const ProgramRun r = glyphrun(std::string("--balance \"") + runs + "\" --headless --seconds 1 --assets " + kFixtureAssets,
+                                      "timeout 60");
+        EXPECT_EQ(r.code, 2) << runs << ": " << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << runs << ": " << r.out;
+        EXPECT_NE(r.out.find("--balance: expected a whole number of runs from 1 to 10000"), std::string::npos)
+            << runs << ": " << r.out;
+    }
 }
 
 } // namespace

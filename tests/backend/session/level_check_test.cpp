@@ -447,6 +447,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Json& s) { component(s, "2", "fallobsScript")["movePos"][1] = nullptr; }, "2", "movePos[1]"},
         Breakage{"ball board without its group", [](Json& s) { component(s, "ball board", "ballsprite").erase("b"); },
                  "ball board", "ballsprite.b is empty"},
+        Breakage{"ball board in a gate without a mesh",
+                 [](Json& s) {
+                     for (Json& o : s["objects"])
+                         if (o["name"] == "ball board") o = Json{{"name", "ball gate"}, {"children", Json::array({o})}};
+                 },
+                 "ball gate/ball board", "no MeshRenderer"},
         Breakage{"ball without its group", [](Json& s) { component(s, "balls/ball", "stone").erase("balls"); },
                  "balls/ball", "stone.balls is empty"},
         Breakage{"water on the board layer", [](Json& s) { object(s, "water/sea")["layer"] = 0; }, "water/sea",

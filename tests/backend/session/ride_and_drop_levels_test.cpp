@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "backend/session/autoplay.h"
 #include "backend/session/session.h"
@@ -111,6 +114,29 @@ GameObject& named(World& world, const std::string& path) {
     return *o;
 }
 
+// The player got past every bear den of the race: his bear (lane 1) died and went.
+std::function<void(World&)> playersBearsGone(int dens) {
+    return [dens](World& w) {
+        for (int den = 1; den <= dens; ++den)
+            EXPECT_EQ(w.findPath("den " + std::to_string(den) + " bear 1"), nullptr) << "den " << den;
+    };
+}
+
+// The player stepped off his shark at the end of the ride.
+void playerOffHisShark(World&) { EXPECT_EQ(game::GameManager::Instance->shark->parent(), nullptr); }
+
+// What shows that a race's special obstacles were all done, by kind.
+using Lines = std::vector<std::pair<const char*, int>>;
+Lines all(std::initializer_list<Lines> kinds) {
+    Lines out;
+    for (const Lines& kind : kinds) out.insert(out.end(), kind.begin(), kind.end());
+    return out;
+}
+const Lines kEagleRide{{"Eagle Method", 1}, {"EagleEnd", 1}};
+const Lines kZipline{{"setParent!!", 3}};            // the player's three segments at least
+const Lines kGlass{{"glass shattered: pane 1", 1}};  // the player's pane
+Lines rubbed(int stretches) { return {{"autoplay: rub", stretches}}; }
+
 INSTANTIATE_TEST_SUITE_P(
     Races, SpecialLevels,
     ::testing::Values(
@@ -147,7 +173,21 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialLevel{"level16", {}, {}},
         SpecialLevel{"level17", {{"Stunt no Is 0", 2}, {"Stunt no Is 1", 1}}, {}},
         SpecialLevel{"level18", {{"autoplay: rub", 2}}, {}},
-        SpecialLevel{"level19", {{"Eagle Method", 1}, {"EagleEnd", 1}}, {}}),
+        SpecialLevel{"level19", {{"Eagle Method", 1}, {"EagleEnd", 1}}, {}},
+        // The late races mix the special obstacles.
+        SpecialLevel{"level20", all({rubbed(2), kGlass}), playersBearsGone(2)},
+        SpecialLevel{"level21", all({rubbed(2), kEagleRide, kZipline}), {}},
+        SpecialLevel{"level22", all({kEagleRide, kGlass}), {}},
+        SpecialLevel{"level23", all({kEagleRide, kZipline, kGlass}), playersBearsGone(2)},
+        SpecialLevel{"level24", all({kZipline, kGlass, {{"Stunt no Is 1", 2}, {"Stunt no Is 0", 1}, {"Stunt no Is 2", 1}}}), {}},
+        SpecialLevel{"level25", all({rubbed(2), kZipline}), playerOffHisShark},
+        SpecialLevel{"level26", all({rubbed(2), kGlass}), playersBearsGone(2)},
+        SpecialLevel{"level27", all({kEagleRide, kZipline, kGlass}), playersBearsGone(1)},
+        SpecialLevel{"level28", all({rubbed(2), kEagleRide, kZipline, kGlass}),
+                     [](World& w) {
+                         playersBearsGone(1)(w);
+                         playerOffHisShark(w);
+                     }}),
     [](const auto& info) { return std::string(info.param.level); });
 
 // Missing every first attempt: a fall into the water at each stone stretch (then the row is
@@ -174,7 +214,8 @@ TEST_P(SpecialLevelsMissed, FallInOrAreSetBackAsThePlayerWouldBe) {
 INSTANTIATE_TEST_SUITE_P(Races, SpecialLevelsMissed,
                          ::testing::Values(MissCase{"level4", 5, 2, 2}, MissCase{"level5", 5, 0, 2},
                                            MissCase{"level9", 6, 0, 0}, MissCase{"level10", 4, 0, 0},
-                                           MissCase{"level11", 6, 0, 0}, MissCase{"level14", 6, 2, 2}),
+                                           MissCase{"level11", 6, 0, 0}, MissCase{"level14", 6, 2, 2},
+                                           MissCase{"level20", 10, 2, 2}),
                          [](const auto& info) { return std::string(info.param.level); });
 
 }  // namespace
