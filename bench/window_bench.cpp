@@ -1,9 +1,17 @@
 // Frames per second of the game's own level drawn through the scene adapter at 1080 x 1920: the
 // race of level 1 a few seconds after Play, as the window shows it. Under Xvfb (started here when
-// DISPLAY is unset) the drawing is Mesa's llvmpipe, a software renderer.
+// DISPLAY is unset) the drawing is Mesa's llvmpipe, a software renderer: run it with
+// LP_NUM_THREADS=2 for the figure of a phone-sized machine.
 //
-//   window_bench                      the benchmarks (GLYPH_BENCH_SCENE picks another level)
+//   window_bench                      the benchmarks (GLYPH_BENCH_SCENE picks another level,
+//                                     GLYPH_BENCH_SIZE=540x960 another window size)
 //   window_bench --shot=FILE.png      draws one frame of the race into a PNG and stops
+//
+// RaceFrameScaled is the window's own frame: the 3D pass at the scale the game's RenderScale
+// picks for the frame time, the UI at full size ("scale" is where it settled).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +20,7 @@
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
+#include "backend/sdl/render_scale.h"
 #include "backend/sdl/renderer.h"
 #include "backend/sdl/scene_adapter.h"
 #include "backend/sdl/virtual_display.h"
@@ -24,7 +33,12 @@
 namespace glyph::sdl {
 namespace {
 
-constexpr int kWidth = 1080, kHeight = 1920;
+glm::ivec2 windowSize() {
+    const char* wanted = std::getenv("GLYPH_BENCH_SIZE");
+    int w = 0, h = 0;
+    if (wanted && std::sscanf(wanted, "%dx%d", &w, &h) == 2 && w > 0 && h > 0) return {w, h};
+    return {1080, 1920};
+}
 
 VirtualDisplay& display() {
     static VirtualDisplay shared;
@@ -43,8 +57,8 @@ struct Race {
     Race() {
         if (!display().ready()) throw std::runtime_error("no X server: " + display().problem());
         WindowOptions options;
-        options.width = kWidth;
-        options.height = kHeight;
+        options.width = windowSize().x;
+        options.height = windowSize().y;
         options.vsync = false;
         window = std::make_unique<Window>(options);
         RunOptions run;
@@ -103,6 +117,7 @@ void DrawLevel(benchmark::State& state) {
 }
 BENCHMARK(DrawLevel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
+
 // What one frame of the window costs: the game's frame, the adapter, the drawing, the window.
 void RaceFrame(benchmark::State& state) {
     Race& r = race();
@@ -115,6 +130,30 @@ void RaceFrame(benchmark::State& state) {
     counters(state, r);
 }
 BENCHMARK(RaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void RaceFrameScaled(benchmark::State& state) {
+    Race& r = race();
+    RenderScale scale(1.0 / 60);
+    auto frame = [&] {
+        const auto begun = std::chrono::steady_clock::now();
+        r.session->frame(1.0 / 60);
+        r.renderer->setSceneScale(scale.scale());
+        r.draw();
+        r.window->present();
+        SDL_PumpEvents();
+        scale.frameTook(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
+    };
+    for (int f = 0; f < 240; ++f) frame();   // the scale settles first
+    double scales = 0;
+    for (auto _ : state) {
+        frame();
+        scales += scale.scale();
+    }
+    counters(state, r);
+    state.counters["scale"] = scales / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    r.renderer->setSceneScale(1.0f);
+}
+BENCHMARK(RaceFrameScaled)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 } // namespace
 } // namespace glyph::sdl

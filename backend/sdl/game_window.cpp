@@ -10,8 +10,11 @@
 #include <string>
 #include <thread>
 
+#include <GLES3/gl3.h>
+
 #include "backend/sdl/debug_view.h"
 #include "backend/sdl/device_services.h"
+#include "backend/sdl/render_scale.h"
 #include "backend/sdl/renderer.h"
 #include "backend/sdl/scene_adapter.h"
 #include "backend/sdl/sound.h"
@@ -44,6 +47,15 @@ bool invisibleDriver() {
     return name == "offscreen" || name == "dummy";
 }
 
+// True when GL is drawn by the CPU (Mesa's llvmpipe or softpipe, SwiftShader).
+bool softwareRenderer() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "";
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+        if (renderer.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
 double refreshInterval(const Window& window) {
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(window.handle());
@@ -58,7 +70,8 @@ public:
           assets_(world_.service<AssetsDir>().path), services_(provideDesktopServices(world_, assets_)),
           adapter_(meshes_, pictures_), renderer_(meshes_, pictures_), sound_(SoundPlayer::soundFolder(assets_)),
           input_(world_), events_(world_, input_, *services_.adverts, options.screenHeight),
-          frameInterval_(refreshInterval(window)) {
+          frameInterval_(refreshInterval(window)),
+          sceneScale_(RenderScale::fromSettings(assets_, frameInterval_, softwareRenderer())) {
         std::sort(run_.screenshots.begin(), run_.screenshots.end(),
                   [](const auto& a, const auto& b) { return a.at < b.at; });
         SDL_StopTextInput();   // SDL starts with text input on; only a focused field wants it
@@ -107,6 +120,7 @@ private:
     }
 
     void frame(double dt) {
+        const Clock::time_point begun = Clock::now();
         fitScreen(world_.service<Screen>(), window_.drawableSize(), options_.screenHeight);
         input_.frame(dt);
         session_.frame(dt);
@@ -120,9 +134,11 @@ private:
         adapter_.fill(world_, list_, input_.feedback(session_.realTime()));
         debugView_.add(world_, list_);
         services_.adverts->draw(list_.ui);
+        renderer_.setSceneScale(sceneScale_.scale());
         renderer_.draw(list_, window_.drawableSize());
         takeScreenshots();
         window_.present();
+        sceneScale_.frameTook(std::chrono::duration<double>(Clock::now() - begun).count());
         if (frames_ == 1) reportFirstFrame();
     }
 
@@ -172,6 +188,7 @@ private:
     RenderList list_;
     DebugView debugView_;
     double frameInterval_;
+    RenderScale sceneScale_;
     std::size_t nextShot_ = 0;
     long frames_ = 0;
     bool soundPaused_ = false;

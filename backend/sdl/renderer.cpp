@@ -94,7 +94,12 @@ struct Renderer::Impl {
     FrameStats stats;
     std::set<std::string> reported;  // names already written to stderr
 
-    GLuint skyProgram = 0, meshProgram = 0, quadProgram = 0, uiProgram = 0;
+    GLuint skyProgram = 0, meshProgram = 0, quadProgram = 0, uiProgram = 0, stretchProgram = 0;
+    // The 3D pass's own target, when it is drawn at less than the window's resolution.
+    float sceneScale = 1.0f;
+    glm::ivec2 sceneSize{0, 0};          // of the target below; 0 while there is none
+    glm::ivec2 lastSceneSize{0, 0};
+    GLuint sceneFramebuffer = 0, sceneColor = 0, sceneDepth = 0;
     GLuint emptyVao = 0;
     GLuint quadVao = 0, quadBuffer = 0;
     GLuint uiVao = 0, uiBuffer = 0;
@@ -117,6 +122,9 @@ struct Renderer::Impl {
 
     void init();
     void release();
+    void useSceneTarget(glm::ivec2 size);
+    void dropSceneTarget();
+    void stretchScene(glm::ivec2 windowSize);
     void ensureQuadIndices(std::size_t quads);
     const GpuMesh* mesh(const std::string& name);
     GLuint picture(const std::string& name);
@@ -138,6 +146,7 @@ void Renderer::Impl::init() {
     meshProgram = buildProgram("mesh", h + shaders::meshVertex, h + shaders::fog + shaders::meshFragment);
     quadProgram = buildProgram("quad", h + shaders::quadVertex, h + shaders::fog + shaders::quadFragment);
     uiProgram = buildProgram("ui", h + shaders::uiVertex, h + shaders::uiFragment);
+    stretchProgram = buildProgram("stretch", h + shaders::stretchVertex, h + shaders::stretchFragment);
 
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &quadIndices);
@@ -181,6 +190,61 @@ void Renderer::Impl::init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// A colour texture (filtered when stretched) and a depth buffer of the 3D pass's size.
+void Renderer::Impl::useSceneTarget(glm::ivec2 size) {
+    if (size != sceneSize) {
+        dropSceneTarget();
+        glGenFramebuffers(1, &sceneFramebuffer);
+        glGenTextures(1, &sceneColor);
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindTexture(GL_TEXTURE_2D, sceneColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        sceneSize = size;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            std::fprintf(stderr, "renderer: cannot draw the scene at %dx%d; drawing it at full size\n", size.x, size.y);
+            dropSceneTarget();
+            sceneScale = 1.0f;
+            return;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+}
+
+void Renderer::Impl::dropSceneTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (sceneFramebuffer) glDeleteFramebuffers(1, &sceneFramebuffer);
+    if (sceneColor) glDeleteTextures(1, &sceneColor);
+    if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+    sceneFramebuffer = sceneColor = sceneDepth = 0;
+    sceneSize = {0, 0};
+}
+
+// Stretches the 3D pass over the whole window, filtered.
+void Renderer::Impl::stretchScene(glm::ivec2 windowSize) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowSize.x, windowSize.y);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(stretchProgram);
+    glUniform1i(uniform(stretchProgram, "uScene"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_BLEND);   // as the UI pass expects it
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 void Renderer::Impl::release() {
     for (auto& [name, m] : meshes) {
         glDeleteVertexArrays(1, &m.vao);
@@ -194,7 +258,8 @@ void Renderer::Impl::release() {
     glDeleteBuffers(3, buffers);
     const GLuint arrays[] = {emptyVao, quadVao, uiVao};
     glDeleteVertexArrays(3, arrays);
-    for (GLuint program : {skyProgram, meshProgram, quadProgram, uiProgram}) glDeleteProgram(program);
+    for (GLuint program : {skyProgram, meshProgram, quadProgram, uiProgram, stretchProgram}) glDeleteProgram(program);
+    dropSceneTarget();
 }
 
 void Renderer::Impl::ensureQuadIndices(std::size_t quads) {
@@ -469,7 +534,9 @@ void Renderer::Impl::buildUi(const RenderList& list) {
         std::size_t first = uiVertices.size() / 4;
         if (const auto* r = std::get_if<UiPanel>(&item)) {
             const PixelRect& a = r->rect;
-            if (a.width <= 0.0f || a.height <= 0.0f) continue;
+            // A see-through panel (a full-screen touch area) would still cost a pass over every
+            // pixel it covers, for nothing: a software renderer loses a third of a large frame to it.
+            if (a.width <= 0.0f || a.height <= 0.0f || r->color.a <= 0.0f) continue;
             pushQuad(uiVertices, UiVertex{{a.x, a.y}, {0, 0}, {0, 0}}, UiVertex{{a.x, a.y + a.height}, {0, 1}, {0, a.height}},
                      UiVertex{{a.x + a.width, a.y + a.height}, {1, 1}, {a.width, a.height}},
                      UiVertex{{a.x + a.width, a.y}, {1, 0}, {a.width, 0}});
@@ -534,11 +601,30 @@ const FrameStats& Renderer::lastFrame() const {
     return impl_->stats;
 }
 
+void Renderer::setSceneScale(float scale) {
+    impl_->sceneScale = std::clamp(scale, 0.25f, 1.0f);
+}
+
+float Renderer::sceneScale() const {
+    return impl_->sceneScale;
+}
+
+glm::ivec2 Renderer::lastSceneSize() const {
+    return impl_->lastSceneSize;
+}
+
 void Renderer::draw(const RenderList& list, glm::ivec2 drawableSize) {
     Impl& r = *impl_;
     r.stats = FrameStats{};
     glm::ivec2 size = glm::max(drawableSize, glm::ivec2(1));
-    glViewport(0, 0, size.x, size.y);
+    // The 3D pass at its scale; the camera keeps the window's shape whatever the rounding.
+    glm::ivec2 scene = size;
+    if (r.sceneScale < 1.0f) scene = glm::max(glm::ivec2(glm::round(glm::vec2(size) * r.sceneScale)), glm::ivec2(1));
+    if (scene != size) r.useSceneTarget(scene);
+    else r.dropSceneTarget();
+    if (r.sceneSize != scene) scene = size;   // no target to be had: drawn at full size
+    r.lastSceneSize = scene;
+    glViewport(0, 0, scene.x, scene.y);
     glDepthMask(GL_TRUE);
     glClearColor(list.camera.skyHorizon.r, list.camera.skyHorizon.g, list.camera.skyHorizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -566,6 +652,7 @@ void Renderer::draw(const RenderList& list, glm::ivec2 drawableSize) {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     r.drawQuads(list, 1, r.quadBatches.size());
+    if (scene != size) r.stretchScene(size);
 
     r.buildUi(list);
     r.drawUi(list);

@@ -10,6 +10,11 @@
 //   Picture shot = captureFrame(window.drawableSize());   // before present(), if wanted
 //   window.present();
 //
+// The 3D pass (sky, meshes, shadows, lines, sprites, particles) can be drawn at a fraction of the
+// window's resolution and stretched over it (setSceneScale), where the frame would take too long
+// at full size (a software renderer on a large screen); the UI and its text are always drawn at
+// the window's own resolution, on top.
+//
 // Meshes and pictures are uploaded on first use and again only when their library version
 // changes. A mesh name the library does not know is skipped, a missing picture is drawn as plain
 // colour; both are named once on stderr and listed in lastFrame().
@@ -45,6 +50,13 @@ public:
 
     void draw(const RenderList& list, glm::ivec2 drawableSize);
     const FrameStats& lastFrame() const;
+
+    // The 3D pass's size as a fraction of the window's on each side, from 0.25 to 1 (the whole
+    // resolution, drawn straight into the window, which is the default).
+    void setSceneScale(float scale);
+    float sceneScale() const;
+    // The size the 3D pass was drawn at in the last frame, in pixels.
+    glm::ivec2 lastSceneSize() const;
 
 private:
     struct Impl;

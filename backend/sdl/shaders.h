@@ -48,6 +48,25 @@ void main() {
 }
 )";
 
+// The 3D pass drawn at a lower resolution, stretched over the window (before the UI goes on top).
+inline constexpr const char* stretchVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* stretchFragment = R"(
+uniform sampler2D uScene;
+in vec2 vUv;
+out vec4 outColor;
+void main() {
+    outColor = vec4(texture(uScene, vUv).rgb, 1.0);
+}
+)";
+
 inline constexpr const char* meshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;

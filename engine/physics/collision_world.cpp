@@ -127,8 +127,17 @@ bool penetrating(const btPersistentManifold& manifold) {
 
 } // namespace
 
+// Bullet's default pools hold 4096 contact manifolds and as many collision algorithms, 4.4 MB
+// laid out at once; a race touches a few dozen. Past these the pools take more from the heap.
+static btDefaultCollisionConstructionInfo smallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 struct CollisionWorld::Impl {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{smallPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     // Declared before the world: the world's destructor still reads the objects it holds.

@@ -184,6 +184,55 @@ TEST_F(RenderTest, DrawsTheKnownScene) {
     stbi_image_free(loaded);
 }
 
+// Drawn at half the width and height, the world still fills the window the same way, stretched
+// (the camera keeps the window's shape), and the UI on top is drawn as over a full-size world:
+// its panel and its letters keep their colour, corners and blending.
+TEST_F(RenderTest, AWorldDrawnSmallerIsStretchedUnderAFullSizeUi) {
+    RenderList list;
+    list.camera = lookAt({0.0f, 2.0f, -5.0f}, {0.0f, 0.5f, 0.0f});
+    list.meshes.push_back({"plane", placed({0, 0, 0}, {4, 1, 4}), green});
+    list.meshes.push_back({"box", glm::rotate(placed({0, 0.5f, 0}), 0.6f, glm::vec3(0, 1, 0)), red});
+    list.shadows.push_back({{0, 0, 0}, 0.9f});
+    const PixelRect title{90, 1600, 900, 200}, panel{240, 200, 600, 180};
+    list.ui.items.push_back(UiText{"GLYPHRUN", title, 130, glm::vec4(1.0f), TextAlign::Centre, true});
+    list.ui.items.push_back(UiPanel{panel, glm::vec4(1.0f, 0.55f, 0.1f, 1.0f), "", 40});
+
+    const Picture full = render(list);
+    EXPECT_EQ(renderer_->lastSceneSize(), window_->drawableSize());
+    renderer_->setSceneScale(0.5f);
+    const Picture half = render(list);
+    const glm::ivec2 halfSize = renderer_->lastSceneSize();
+    renderer_->setSceneScale(1.0f);
+    ASSERT_TRUE(savePng(half, shotPath("half_scale")));
+    EXPECT_EQ(halfSize, window_->drawableSize() / 2);
+    EXPECT_EQ(render(list).rgba, full.rgba) << "back at full size, the frame is as before";
+
+    // The world: the same things in the same places, all over the window.
+    const glm::ivec2 size = window_->drawableSize();
+    for (glm::vec3 at : {glm::vec3(0, 0.5f, 0), glm::vec3(0.6f, 0, -2.5f), glm::vec3(-3, 0, 3)}) {
+        const glm::ivec2 p = project(list.camera, at);
+        EXPECT_TRUE(looksLike(rgb(half, p), rgb(full, p), 0.08f)) << "at " << at.x << ", " << at.y << ", " << at.z;
+    }
+    EXPECT_TRUE(looksLike(rgb(half, {size.x - 5, size.y - 5}), rgb(full, {size.x - 5, size.y - 5}), 0.03f)) << "the sky's far corner";
+
+    // The UI: where the full-size frame shows the panel or a letter's solid middle, so does this.
+    const glm::vec2 toWindow = glm::vec2(size) / glm::vec2(1080.0f, 1920.0f);
+    int solid = 0, same = 0;
+    for (const PixelRect& r : {title, panel}) {
+        for (float x = r.x; x < r.x + r.width; x += 2) {
+            for (float y = r.y; y < r.y + r.height; y += 2) {
+                const glm::ivec2 p(glm::vec2(x, y) * toWindow);
+                const glm::vec3 want = rgb(full, p);
+                if (!looksLike(want, glm::vec3(1.0f), 0.01f) && !looksLike(want, {1.0f, 0.55f, 0.1f}, 0.01f)) continue;
+                ++solid;
+                same += looksLike(rgb(half, p), want, 0.02f) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(solid, 500);
+    EXPECT_EQ(same, solid) << "the UI lost parts of itself over the smaller world";
+}
+
 struct FacingCase {
     const char* name;
     glm::vec3 cameraAt;

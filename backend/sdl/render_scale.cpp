@@ -1,0 +1,83 @@
+#include "backend/sdl/render_scale.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/files.h"
+#include "engine/core/json_text.h"
+#include "engine/core/log.h"
+
+namespace glyph::sdl {
+
+namespace {
+
+// Busy time a frame may take: some of the interval is left for the window system and the
+// unexpected, so a frame that just fits does not miss its turn.
+constexpr double kShare = 0.9;
+// Time to spare before the scale goes up a step: the step costs about a sixth more, so the
+// frames stay below kShare after it and the scale does not swing back and forth.
+constexpr double kSpare = 0.6;
+constexpr int kSettle = 4;         // frames the smoothed time needs to show a change
+constexpr int kSpareFrames = 30;   // half a second with time to spare before a step up
+
+float onGrid(float scale) { return std::round(scale / RenderScale::kStep) * RenderScale::kStep; }
+
+} // namespace
+
+RenderScale::RenderScale(double frameInterval) : budget_(frameInterval * kShare) {}
+
+RenderScale RenderScale::fixed(float scale) {
+    RenderScale r(1.0 / 60);
+    r.dynamic_ = false;
+    r.scale_ = std::clamp(scale, 0.25f, 1.0f);
+    return r;
+}
+
+RenderScale RenderScale::fromSettings(const std::string& assetsDir, double frameInterval, bool softwareRenderer) {
+    // A graphics card draws the whole resolution in time; its frames also wait for the screen's
+    // refresh, which would read as a slow frame.
+    const RenderScale automatic = softwareRenderer ? RenderScale(frameInterval) : fixed(1.0f);
+    try {
+        const nlohmann::json settings = parseJson(files().read(joinPath(assetsDir, "settings.json")), "settings.json");
+        if (!settings.is_object() || !settings.contains("renderScale")) return automatic;
+        const nlohmann::json& s = settings["renderScale"];
+        if (s.is_number() && s.get<double>() >= 0.25 && s.get<double>() <= 1) return fixed(s.get<float>());
+        if (!(s.is_string() && s.get<std::string>() == "auto"))
+            Log::write("settings: \"renderScale\" is \"auto\" or a number from 0.25 to 1; taking \"auto\"");
+    } catch (const std::exception& e) {
+        Log::write(std::string("settings: ") + e.what());
+    }
+    return automatic;
+}
+
+void RenderScale::frameTook(double seconds) {
+    if (!dynamic_ || !(seconds >= 0)) return;
+    // One long frame (a level loading, the machine busy elsewhere) counts for little: no frame
+    // counts as more than half as long again as the budget.
+    seconds = std::min(seconds, 1.5 * budget_);
+    smoothed_ = sinceChange_ == 0 && smoothed_ == 0 ? seconds : 0.75 * smoothed_ + 0.25 * seconds;
+    ++sinceChange_;
+    if (smoothed_ > budget_) {
+        spare_ = 0;
+        if (sinceChange_ < kSettle || scale_ <= kLowest) return;
+        // The 3D pass costs about its number of pixels (the scale squared); the rest of the frame
+        // does not shrink with it, so this guess falls short when the 3D pass is not most of the
+        // frame, and the next steps follow it down.
+        const float wanted = scale_ * static_cast<float>(std::sqrt(budget_ / smoothed_));
+        const float lower = std::max(kLowest, std::min(onGrid(scale_) - kStep, std::floor(wanted / kStep) * kStep));
+        smoothed_ *= (lower * lower) / (scale_ * scale_);
+        scale_ = onGrid(lower);
+        sinceChange_ = 0;
+    } else if (smoothed_ < kSpare * budget_ && scale_ < 1.0f) {
+        if (++spare_ < kSpareFrames) return;
+        const float higher = std::min(1.0f, onGrid(scale_) + kStep);
+        smoothed_ *= (higher * higher) / (scale_ * scale_);
+        scale_ = higher;
+        sinceChange_ = 0;
+        spare_ = 0;
+    } else {
+        spare_ = 0;
+    }
+}
+
+} // namespace glyph::sdl

@@ -1,0 +1,46 @@
+#pragma once
+// How much of the window's resolution the 3D pass gets (Renderer::setSceneScale), frame by frame.
+// A software renderer (Mesa's llvmpipe) draws with the CPU, and a large screen can cost it more
+// than a frame's time: then the 3D pass is drawn smaller and stretched, just enough to keep the
+// frames on time, and brought back up as soon as there is time to spare. The UI and its text stay
+// at full resolution whatever the scale.
+//
+//   RenderScale scale = RenderScale::fromSettings(assets, 1.0 / 60);
+//   ... each frame: renderer.setSceneScale(scale.scale()); draw, present;
+//                   scale.frameTook(seconds the frame kept the game busy);
+//
+// The settings file's "renderScale" is "auto" (the default: on a software renderer the scale
+// follows the frame time, from 1 down to kLowest; a graphics card keeps the full resolution) or
+// a fixed number from 0.25 to 1 (1: always the full resolution).
+#include <string>
+
+namespace glyph::sdl {
+
+class RenderScale {
+public:
+    static constexpr float kLowest = 0.5f;   // below this the picture turns to mush
+    static constexpr float kStep = 0.05f;    // the scale moves in whole steps
+
+    // A scale that follows the frame time, for frames due every `frameInterval` seconds.
+    explicit RenderScale(double frameInterval);
+    // A fixed scale.
+    static RenderScale fixed(float scale);
+    // What the settings file in `assetsDir` asks for ("auto" when it says nothing or cannot be
+    // read; a wrong value is named in the log and taken as "auto").
+    static RenderScale fromSettings(const std::string& assetsDir, double frameInterval, bool softwareRenderer);
+
+    float scale() const { return scale_; }
+    bool followsFrameTime() const { return dynamic_; }
+    // Tells how long the last frame kept the game busy (its work, not the wait for its turn).
+    void frameTook(double seconds);
+
+private:
+    double budget_ = 1.0 / 60;
+    bool dynamic_ = true;
+    float scale_ = 1.0f;
+    double smoothed_ = 0;        // the frames' busy time, smoothed
+    int sinceChange_ = 0;        // frames since the scale last moved
+    int spare_ = 0;              // frames in a row with time to spare
+};
+
+} // namespace glyph::sdl
