@@ -1,18 +1,19 @@
-// What one frame of a race costs as its level grows: level 1 as shipped, then with 4 and 16 times
-// as many objects (roadside props with solid colliders and meshes, set along a track as long again
-// ahead of the finish), the bot racing. Only what is near the runners should cost, so the three
-// figures should stay close.
+// What one frame of a race costs as its level grows: level 1 as shipped, then 4 and 16 times as
+// long (grown_level.h), the bot racing. Only what is near the runners or in the camera's view
+// should cost, so the three figures of each benchmark should stay close.
+//
+//   BM_RaceFrameAsTheLevelGrows    the simulation: physics steps, every behaviour, the bot
+//   BM_RenderListAsTheLevelGrows   the scene walked into a render list for the view camera, as
+//                                  the window does before drawing (culling, blob shadows)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
+#include "backend/sdl/scene_adapter.h"
 #include "backend/session/session.h"
-#include "engine/core/files.h"
-#include "engine/core/json_text.h"
+#include "bench/grown_level.h"
 #include "engine/core/log.h"
 #include "engine/track/track_follower.h"
 #include "game/race/running.h"
@@ -20,27 +21,7 @@
 namespace {
 
 constexpr double kFps = 60;
-
-// Level 1 with `times` as many objects: the extra props stand beside the track, spread along it.
-std::string grownLevel(int times) {
-    const std::string source = std::string(GLYPH_SOURCE_DIR) + "/assets/scenes/level1.json";
-    glyph::Json scene = glyph::parseJson(glyph::files().read(source), source);
-    auto& objects = scene["objects"];
-    const std::size_t shipped = objects.size();
-    const std::size_t extra = shipped * 12 * static_cast<std::size_t>(times - 1);   // a template is about a dozen objects
-    for (std::size_t i = 0; i < extra; ++i) {
-        glyph::Json prop = {{"name", "extra " + std::to_string(i)},
-                            {"layer", 9},
-                            {"place", {{"track", "Track"}, {"at", (static_cast<double>(i) + 0.5) / static_cast<double>(extra)}, {"lane", i % 2 ? -2.5 : 4.5}}},
-                            {"components", glyph::Json::array({{{"type", "MeshRenderer"}, {"mesh", "cube"}},
-                                                              {{"type", "BoxCollider"}, {"size", {1, 1, 1}}}})}};
-        objects.push_back(prop);
-    }
-    char name[] = "/tmp/glyph-level-size-XXXXXX.json";
-    close(mkstemps(name, 5));
-    std::ofstream(name) << scene.dump();
-    return name;
-}
+constexpr long kFramesPerRun = 1800;   // about half a race, then it starts again
 
 bool raceLive(glyph::GameSession& session) {
     glyph::GameObject* aj = session.world().find("aj");
@@ -48,35 +29,81 @@ bool raceLive(glyph::GameSession& session) {
     return runner && runner->sF && runner->sF->enabled();
 }
 
+// A race of the grown level, started again every kFramesPerRun frames outside the timing.
+class GrownRace {
+public:
+    explicit GrownRace(int times) : file_(glyph::bench::grownLevel(times, GLYPH_SOURCE_DIR)) {
+        glyph::Log::setSink([](const std::string&) {});
+        options_.headless = true;
+        options_.scene = file_;
+        options_.prefs = ":memory:";
+        options_.assets = std::string(GLYPH_SOURCE_DIR) + "/assets";
+        options_.fps = kFps;
+        options_.seed = 7;
+        options_.autoplay = true;
+        start();
+    }
+    ~GrownRace() {
+        session_.reset();
+        std::remove(file_.c_str());
+    }
+
+    glyph::GameSession& session() { return *session_; }
+    void frame() {
+        session_->frame(1 / kFps);
+        ++frames_;
+    }
+    bool due() const { return frames_ >= kFramesPerRun; }   // to be started again (outside the timing)
+
+    void start() {
+        session_.reset();   // the game's singletons belong to one live level at a time
+        session_ = std::make_unique<glyph::GameSession>(options_);
+        while (!raceLive(*session_) && session_->realTime() < 60) session_->frame(1 / kFps);
+        frames_ = 0;
+    }
+
+private:
+    std::string file_;
+    glyph::RunOptions options_;
+    std::unique_ptr<glyph::GameSession> session_;
+    long frames_ = 0;
+};
+
 void BM_RaceFrameAsTheLevelGrows(benchmark::State& state) {
-    glyph::Log::setSink([](const std::string&) {});
-    const std::string file = grownLevel(static_cast<int>(state.range(0)));
-    glyph::RunOptions o;
-    o.headless = true;
-    o.scene = file;
-    o.prefs = ":memory:";
-    o.fps = kFps;
-    o.seed = 7;
-    o.autoplay = true;
-    auto session = std::make_unique<glyph::GameSession>(o);
-    while (!raceLive(*session) && session->realTime() < 60) session->frame(1 / kFps);
-    long frames = 0;
+    GrownRace race(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        session->frame(1 / kFps);
-        if (++frames == 1800) {   // about half a race: start it again, outside the timing
+        race.frame();
+        if (race.due()) {
             state.PauseTiming();
-            session.reset();
-            session = std::make_unique<glyph::GameSession>(o);
-            while (!raceLive(*session) && session->realTime() < 60) session->frame(1 / kFps);
-            frames = 0;
+            race.start();
             state.ResumeTiming();
         }
     }
-    state.counters["objects"] = static_cast<double>(session->world().objects().size());
-    session.reset();
-    std::remove(file.c_str());
+    state.counters["objects"] = static_cast<double>(race.session().world().objects().size());
 }
 BENCHMARK(BM_RaceFrameAsTheLevelGrows)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderListAsTheLevelGrows(benchmark::State& state) {
+    GrownRace race(static_cast<int>(state.range(0)));
+    glyph::MeshLibrary meshes;
+    glyph::PictureLibrary pictures;
+    glyph::sdl::SceneAdapter adapter(meshes, pictures);
+    glyph::RenderList list;
+    double drawn = 0, shadows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        race.frame();
+        if (race.due()) race.start();
+        state.ResumeTiming();
+        adapter.fill(race.session().world(), list);
+        drawn += static_cast<double>(list.meshes.size());
+        shadows += static_cast<double>(list.shadows.size());
+    }
+    state.counters["objects"] = static_cast<double>(race.session().world().objects().size());
+    state.counters["meshes"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+    state.counters["shadows"] = benchmark::Counter(shadows, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RenderListAsTheLevelGrows)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -118,6 +118,58 @@ struct Overlays {
 glm::vec3 moved(const glm::mat4& m, glm::vec3 p) { return glm::vec3(m * glm::vec4(p, 1.0f)); }
 
 // ---------------------------------------------------------------------------------------------
+// What the view camera sees
+
+// How much wider than the game's screen the sides of the view stand: the window's own shape may
+// differ from the screen's for the frame of a resize.
+constexpr float kSideMargin = 1.25f;
+
+// The view camera's volume. A sphere wholly outside one of its six sides cannot show.
+class ViewVolume {
+public:
+    ViewVolume() = default;   // without a view camera: sees everything
+    ViewVolume(const CameraView& view, float aspect) {
+        const float halfV = glm::radians(view.fieldOfView) * 0.5f;
+        if (!(halfV > 0.0f && halfV < glm::radians(89.0f)) || !(aspect > 0.0f) || !(view.farPlane > 0.0f)) return;
+        const float halfH = std::atan(std::tan(halfV) * aspect * kSideMargin);
+        const glm::quat turn = glm::normalize(view.rotation);
+        eye_ = view.position;
+        right_ = turn * glm::vec3(1, 0, 0);
+        up_ = turn * glm::vec3(0, 1, 0);
+        forward_ = turn * glm::vec3(0, 0, 1);
+        near_ = view.nearPlane;
+        far_ = view.farPlane;
+        sinV_ = std::sin(halfV);
+        cosV_ = std::cos(halfV);
+        sinH_ = std::sin(halfH);
+        cosH_ = std::cos(halfH);
+        on_ = true;
+    }
+
+    bool sees(glm::vec3 centre, float radius) const {
+        if (!on_) return true;
+        if (!(radius >= 0.0f) || !std::isfinite(radius)) return true;   // a size that is no number: draw it
+        const glm::vec3 q = centre - eye_;
+        const float x = glm::dot(q, right_), y = glm::dot(q, up_), z = glm::dot(q, forward_);
+        if (z < near_ - radius || z > far_ + radius) return false;
+        // The distance inside each side, of a point in camera space: z sin(half angle) - |x or y| cos(half angle).
+        if (z * sinV_ - std::abs(y) * cosV_ < -radius) return false;
+        if (z * sinH_ - std::abs(x) * cosH_ < -radius) return false;
+        return true;
+    }
+
+private:
+    bool on_ = false;
+    glm::vec3 eye_{0.0f}, right_{1, 0, 0}, up_{0, 1, 0}, forward_{0, 0, 1};
+    float near_ = 0.0f, far_ = 0.0f, sinV_ = 0.0f, cosV_ = 1.0f, sinH_ = 0.0f, cosH_ = 1.0f;
+};
+
+// The largest stretch a model matrix gives any direction (the length of its longest axis).
+float largestScale(const glm::mat4& m) {
+    return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+}
+
+// ---------------------------------------------------------------------------------------------
 // Shadows
 
 // What shadows fall on: solid ground (layer 9 colliders), flat ground planes (plane meshes on
@@ -127,10 +179,11 @@ struct Ground {
     std::vector<const Transform*> planes;
     std::vector<const Track*> tracks;
 
-    explicit Ground(World& world) : physics(world.system<Physics>()) {
-        for (MeshRenderer* r : world.findObjectsOfType<MeshRenderer>())
+    Ground(World& world, const std::vector<MeshRenderer*>& renderers, const std::vector<Track*>& shownTracks)
+        : physics(world.system<Physics>()) {
+        for (MeshRenderer* r : renderers)
             if (r->enabled() && r->mesh == "plane" && r->gameObject().layer == kGroundLayer) planes.push_back(&r->gameObject().transform());
-        for (Track* t : world.findObjectsOfType<Track>()) tracks.push_back(t);
+        for (Track* t : shownTracks) tracks.push_back(t);
     }
 
     // The height of the highest ground at or below the point.
@@ -158,25 +211,36 @@ struct Ground {
     }
 };
 
-void addShadow(const Ground& ground, const Transform& caster, RenderList& list) {
+// A shadow lies within kShadowReach below its caster and is at most kLargestShadow across.
+constexpr float kLargestShadow = 4.0f;
+
+void addShadow(const Ground& ground, const Transform& caster, const ViewVolume& view, RenderList& list) {
     const glm::vec3 at = caster.position();
+    // Where the ground is need not be looked for when nowhere it could be is in view.
+    const float halfReach = (kShadowReach + 0.1f) * 0.5f;
+    if (!view.sees({at.x, at.y + 0.1f - halfReach, at.z}, std::hypot(halfReach, kLargestShadow))) return;
     const std::optional<float> floor = ground.below(at);
     if (!floor) return;
     const float height = at.y - *floor;
     if (height > kShadowReach) return;
     const glm::vec3 scale = glm::abs(caster.lossyScale());
-    float radius = std::clamp(std::max(scale.x, scale.z), 0.15f, 4.0f);
+    float radius = std::clamp(std::max(scale.x, scale.z), 0.15f, kLargestShadow);
     // A body at standing height keeps its full blob; one in the air leaves a smaller one.
     radius *= std::clamp(1.0f - std::max(height - 1.5f, 0.0f) / 10.0f, 0.45f, 1.0f);
-    list.shadows.push_back({{at.x, *floor, at.z}, radius});
+    const glm::vec3 shadow(at.x, *floor, at.z);
+    if (!view.sees(shadow, radius)) return;
+    list.shadows.push_back({shadow, radius});
 }
 
 // ---------------------------------------------------------------------------------------------
 // The draws
 
-void addMeshes(World& world, const Overlays& overlays, RenderList& list) {
-    const Ground ground(world);
-    for (MeshRenderer* renderer : world.findObjectsOfType<MeshRenderer>()) {
+template <class Bounds>
+void addMeshes(World& world, const std::vector<Track*>& shownTracks, const Overlays& overlays, const ViewVolume& view,
+               Bounds&& boundsOf, RenderList& list) {
+    const std::vector<MeshRenderer*> renderers = world.findObjectsOfType<MeshRenderer>();
+    const Ground ground(world, renderers, shownTracks);
+    for (MeshRenderer* renderer : renderers) {
         if (!renderer->enabled()) continue;
         const GameObject& object = renderer->gameObject();
         const Material material = renderer->materials.empty() ? Material{} : renderer->materials.front();
@@ -195,19 +259,23 @@ void addMeshes(World& world, const Overlays& overlays, RenderList& list) {
         const glm::vec3 at(draw.model[3]);
         if (const Overlay* overlay = overlays.at(at)) {
             draw.model = overlay->matrix(overlay->depth(at)) * draw.model;
-        } else if (renderer->castShadow) {
-            addShadow(ground, object.transform(), list);
+            list.meshes.push_back(std::move(draw));
+            continue;
         }
+        if (renderer->castShadow) addShadow(ground, object.transform(), view, list);
+        if (const SceneAdapter::MeshBounds* bounds = boundsOf(draw.mesh))
+            if (!view.sees(moved(draw.model, bounds->centre), bounds->radius * largestScale(draw.model))) continue;
         list.meshes.push_back(std::move(draw));
     }
 }
 
-void addSprites(World& world, const Overlays& overlays, RenderList& list) {
+void addSprites(World& world, const Overlays& overlays, const ViewVolume& view, RenderList& list) {
     for (SpriteRenderer* sprite : world.findObjectsOfType<SpriteRenderer>()) {
         if (!sprite->enabled()) continue;
         SpriteDraw draw{sprite->picture, sprite->gameObject().transform().localToWorld(), rgba(sprite->color), sprite->size};
         const glm::vec3 at(draw.model[3]);
         if (const Overlay* overlay = overlays.at(at)) draw.model = overlay->matrix(overlay->depth(at)) * draw.model;
+        else if (!view.sees(at, 0.5f * glm::length(draw.size) * largestScale(draw.model))) continue;
         list.sprites.push_back(std::move(draw));
     }
 }
@@ -312,8 +380,27 @@ CameraLayers SceneAdapter::cameraLayers(World& world) {
 
 std::string SceneAdapter::trackMeshName(const GameObject& trackObject) { return "track:" + trackObject.path(); }
 
-void SceneAdapter::updateTracks(World& world) {
-    for (Track* track : world.findObjectsOfType<Track>()) {
+const SceneAdapter::MeshBounds* SceneAdapter::boundsOf(const std::string& mesh) {
+    const MeshLibrary::Entry* entry = meshes_.find(mesh);
+    if (!entry) return nullptr;
+    MeshBounds& bounds = bounds_[mesh];
+    if (bounds.version == entry->version) return &bounds;
+    bounds = {entry->version, glm::vec3(0.0f), 0.0f};
+    const std::vector<glm::vec3>& points = entry->data.positions;
+    if (points.empty()) return &bounds;
+    glm::vec3 low = points.front(), high = points.front();
+    for (const glm::vec3& p : points) {
+        low = glm::min(low, p);
+        high = glm::max(high, p);
+    }
+    bounds.centre = (low + high) * 0.5f;
+    for (const glm::vec3& p : points) bounds.radius = std::max(bounds.radius, glm::distance(p, bounds.centre));
+    bounds.radius *= 1.0001f;   // what rounding takes off stays inside
+    return &bounds;
+}
+
+void SceneAdapter::updateTracks(const std::vector<Track*>& shownTracks) {
+    for (Track* track : shownTracks) {
         const Spline& path = track->spline();
         TrackKey key{path.controlPoints(), track->width, track->laneWidth};
         const std::string name = trackMeshName(track->gameObject());
@@ -346,9 +433,16 @@ void SceneAdapter::fill(World& world, RenderList& list, const UiFeedback& feedba
     if (cameras.view)
         for (const Camera* camera : cameras.overlays) overlays.list.emplace_back(*camera, list.camera);
     fillLight(world, list);
-    updateTracks(world);
-    addMeshes(world, overlays, list);
-    addSprites(world, overlays, list);
+    const std::vector<Track*> shownTracks = world.findObjectsOfType<Track>();
+    updateTracks(shownTracks);
+    ViewVolume view;
+    if (cameras.view) {
+        const Screen* screen = world.tryService<Screen>();
+        const Screen size = screen ? *screen : Screen{};
+        view = ViewVolume(list.camera, static_cast<float>(size.width) / static_cast<float>(std::max(size.height, 1)));
+    }
+    addMeshes(world, shownTracks, overlays, view, [this](const std::string& mesh) { return boundsOf(mesh); }, list);
+    addSprites(world, overlays, view, list);
     for (const SpriteDraw& sprite : list.sprites) drawSignPicture(sprite.picture);
     addLines(world, overlays, list);
     addRopes(world, list);

@@ -22,7 +22,13 @@
 // sign's shape (sign_pictures.h), drawn into the picture library the first time the tag shows. Blob shadows
 // lie on the highest ground below their caster: layer-9 colliders and planes, and the tracks.
 //
+// Only what the view camera can see goes into the list: a mesh, sprite or blob shadow wholly
+// outside its view (behind it, beyond its far clip, off its sides) is left out, so a long level
+// draws no more than the stretch in view. What an overlay camera moves in front of the view is
+// always drawn.
+//
 // The UI: see ui_pass.h for what is drawn and in which order.
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +41,7 @@
 namespace glyph {
 class Camera;
 class GameObject;
+class Track;
 class World;
 } // namespace glyph
 
@@ -54,6 +61,15 @@ public:
     static CameraLayers cameraLayers(World& world);
     static std::string trackMeshName(const GameObject& trackObject);
 
+    // A mesh's bounding sphere in its own space, worked out once for each version of it.
+    struct MeshBounds {
+        std::uint64_t version = 0;
+        glm::vec3 centre{0.0f};
+        float radius = 0.0f;
+    };
+    // Null for a mesh the library does not hold (the renderer names those).
+    const MeshBounds* boundsOf(const std::string& mesh);
+
 private:
     struct TrackKey {
         std::vector<glm::vec3> points;
@@ -61,7 +77,7 @@ private:
         bool operator==(const TrackKey&) const = default;
     };
 
-    void updateTracks(World& world);
+    void updateTracks(const std::vector<Track*>& shownTracks);
     void drawSignPicture(const std::string& name);   // when it names a sign not drawn yet
     void drawCharacterPicture(World& world, const std::string& name);   // "character/<model template>"
     void fillUi(World& world, RenderList& list, const UiFeedback& feedback);
@@ -69,6 +85,7 @@ private:
     MeshLibrary& meshes_;
     PictureLibrary& pictures_;
     std::unordered_map<std::string, TrackKey> tracks_;
+    std::unordered_map<std::string, MeshBounds> bounds_;
 };
 
 } // namespace glyph::sdl

@@ -1,5 +1,6 @@
 #include "engine/track/spline.h"
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include <algorithm>
@@ -19,6 +20,9 @@ constexpr double kMergeDistance = 1e-6;
 // true arc-length point, even next to very unevenly spaced control points.
 constexpr double kSampleSpacing = 0.5;
 constexpr int kMinSamplesPerSegment = 16;
+// The nearest-point search looks at the table's chords in blocks of this many, passing over a
+// block whose box lies further from the point than the nearest chord found so far.
+constexpr std::size_t kChordsPerBlock = 32;
 
 const glm::dvec3 kWorldUp{0.0, 1.0, 0.0};
 const glm::dvec3 kWorldRight{1.0, 0.0, 0.0};
@@ -63,6 +67,7 @@ Spline::Spline(std::vector<glm::vec3> controlPoints, bool closed)
     : points_(withoutDuplicates(std::move(controlPoints), closed)), closed_(closed && points_.size() >= 3) {
     buildSegments();
     buildTable();
+    buildBlocks();
 }
 
 void Spline::buildSegments() {
@@ -123,6 +128,22 @@ void Spline::buildTable() {
     length_ = distance;
 }
 
+void Spline::buildBlocks() {
+    for (std::size_t first = 0; first + 1 < tablePosition_.size(); first += kChordsPerBlock) {
+        const std::size_t last = std::min(first + kChordsPerBlock, tablePosition_.size() - 1);   // the last chord's end
+        ChordBlock block{tablePosition_[first], tablePosition_[first], first, last};
+        for (std::size_t i = first + 1; i <= last; ++i) {
+            block.low = glm::min(block.low, tablePosition_[i]);
+            block.high = glm::max(block.high, tablePosition_[i]);
+        }
+        // A point worked out on a chord can round a hair outside the box of its ends.
+        const glm::dvec3 margin(1e-9 * (1.0 + glm::length(block.high - block.low) + glm::length(block.high)));
+        block.low -= margin;
+        block.high += margin;
+        blocks_.push_back(block);
+    }
+}
+
 const Spline::Segment& Spline::segmentOf(double param, double& u) const {
     const std::size_t index = std::min(std::size_t(param), segments_.size() - 1);
     u = param - double(index);
@@ -177,20 +198,49 @@ double Spline::fractionAtDistance(double distance) const {
 double Spline::nearestFraction(const glm::vec3& point) const {
     if (length_ <= 0.0) return 0.0;
     const glm::dvec3 p(point);
-    double bestSquared = std::numeric_limits<double>::infinity();
-    std::size_t bestChord = 0;
-    double bestT = 0.0;
-    for (std::size_t i = 0; i + 1 < tablePosition_.size(); ++i) {
+    // Every chord's point nearest to p, squared distance; the first chord at the least distance
+    // wins, as a scan of the whole table in order would find it.
+    auto chordNearest = [&](std::size_t i, double& t) {
         const glm::dvec3 a = tablePosition_[i];
         const glm::dvec3 chord = tablePosition_[i + 1] - a;
         const double chordSquared = glm::dot(chord, chord);
-        const double t = chordSquared > 0.0 ? std::clamp(glm::dot(p - a, chord) / chordSquared, 0.0, 1.0) : 0.0;
+        t = chordSquared > 0.0 ? std::clamp(glm::dot(p - a, chord) / chordSquared, 0.0, 1.0) : 0.0;
         const glm::dvec3 offset = a + t * chord - p;
-        const double squared = glm::dot(offset, offset);
-        if (squared < bestSquared) {
-            bestSquared = squared;
-            bestChord = i;
-            bestT = t;
+        return glm::dot(offset, offset);
+    };
+    auto boxSquared = [&](const ChordBlock& b) {
+        const glm::dvec3 outside = glm::max(glm::max(b.low - p, p - b.high), glm::dvec3(0.0));
+        return glm::dot(outside, outside);
+    };
+    // A bound first, from the block whose box is nearest: on a long track most blocks are then
+    // passed over by their box alone.
+    double bound = std::numeric_limits<double>::infinity();
+    std::size_t nearestBlock = 0;
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+        const double d = boxSquared(blocks_[b]);
+        if (d < bound) {
+            bound = d;
+            nearestBlock = b;
+        }
+    }
+    bound = std::numeric_limits<double>::infinity();
+    for (std::size_t i = blocks_[nearestBlock].first; i < blocks_[nearestBlock].last; ++i) {
+        double t = 0.0;
+        bound = std::min(bound, chordNearest(i, t));
+    }
+    double bestSquared = std::numeric_limits<double>::infinity();
+    std::size_t bestChord = 0;
+    double bestT = 0.0;
+    for (const ChordBlock& block : blocks_) {
+        if (boxSquared(block) > bound) continue;   // nothing in it comes as near as the bound
+        for (std::size_t i = block.first; i < block.last; ++i) {
+            double t = 0.0;
+            const double squared = chordNearest(i, t);
+            if (squared < bestSquared) {
+                bestSquared = squared;
+                bestChord = i;
+                bestT = t;
+            }
         }
     }
     const double param = tableParam_[bestChord] + bestT * (tableParam_[bestChord + 1] - tableParam_[bestChord]);

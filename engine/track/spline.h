@@ -47,6 +47,7 @@ private:
     void buildSegments();
     void addSegment(const glm::dvec3& p0, const glm::dvec3& p1, const glm::dvec3& p2, const glm::dvec3& p3);
     void buildTable();
+    void buildBlocks();
     double curveParamAt(double fraction) const;          // segment index + u
     double distanceAtParam(double param) const;
     double refineNearest(const glm::dvec3& point, double param, double low, double high) const;
@@ -60,6 +61,12 @@ private:
     std::vector<double> tableParam_;
     std::vector<glm::dvec3> tablePosition_;
     std::vector<glm::dvec2> intervalRate_;               // d(param)/d(distance) at both ends of each interval
+    // The table's chords in runs, each with the box around its points, for the nearest-point search.
+    struct ChordBlock {
+        glm::dvec3 low, high;
+        std::size_t first, last;                         // chords first ... last - 1
+    };
+    std::vector<ChordBlock> blocks_;
     double length_ = 0.0;
 };
 

@@ -269,6 +269,41 @@ INSTANTIATE_TEST_SUITE_P(Adapter, ShadowTest,
                                            ShadowCase{"too_high_above", {-3.2f, 40, 2}, std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Only what the view camera (at 0, 3, -8, looking down 12 degrees along +z, 60 degrees high on a
+// portrait screen) can see is listed: each case puts the red box (a 1.2 cube casting a shadow)
+// somewhere and says whether the box and its shadow are in the list.
+struct InViewCase {
+    const char* name;
+    glm::vec3 boxAt;
+    float scale;
+    bool box, shadow;
+    friend void PrintTo(const InViewCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class InViewTest : public AdapterTest, public ::testing::WithParamInterface<InViewCase> {};
+
+TEST_P(InViewTest, OnlyWhatTheViewCameraCanSeeIsListed) {
+    const InViewCase& c = GetParam();
+    GameObject& box = object("red box");
+    box.transform().localPosition = c.boxAt;
+    box.transform().localScale = glm::vec3(c.scale);
+    RenderList& list = fill();
+    EXPECT_EQ(meshAt(c.boxAt) != nullptr, c.box);
+    EXPECT_EQ(list.shadows.size(), c.shadow ? 1u : 0u);
+    EXPECT_NE(meshAt(object("blue ball").transform().position()), nullptr) << "what is in view stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapter, InViewTest,
+    ::testing::Values(InViewCase{"in_front", {-2.6f, 2, 4}, 1.2f, true, true},
+                      InViewCase{"behind_the_camera", {0, 1, -20}, 1.2f, false, false},
+                      InViewCase{"between_the_camera_and_its_near_plane", {0, 3, -7.85f}, 0.1f, false, false},
+                      InViewCase{"beyond_the_far_clip", {0, 1, 1100}, 1.2f, false, false},
+                      InViewCase{"far_off_to_the_side", {-60, 1, 10}, 1.2f, false, false},
+                      InViewCase{"centre_off_the_side_but_a_corner_in_view", {-9.5f, 1, 10}, 8.0f, true, true},
+                      InViewCase{"above_the_view_over_ground_in_view", {-3.2f, 14, 2}, 1.2f, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AdapterTest, AShadowShrinksWithHeight) {
     object("red box").transform().localPosition = {-3.2f, 6.5f, 2};
     const ShadowDraw shadow = fill().shadows.at(0);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -243,6 +245,31 @@ TEST(SplineNearest, PointsInTheSideLanesMapBackToTheirFraction) {
             const glm::vec3 point = frame.position + lane * frame.right + 0.5f * frame.up;
             EXPECT_NEAR(track.nearestFraction(point) * track.length(), fraction * track.length(), 1e-3);
         }
+    }
+}
+
+// A long track that winds back over itself (a hairpin: two stretches side by side) and climbs:
+// the search passes over most of the path by boxes around pieces of it, and must still find the
+// nearest point, on whichever stretch it lies, as near as any point of the path.
+TEST(SplineNearest, OnALongWindingTrackNoPointOfThePathIsNearer) {
+    std::vector<glm::vec3> points;
+    for (int i = 0; i <= 40; ++i) points.push_back({(i % 2 ? 6.0f : -6.0f), 0.2f * i, 30.0f * i});
+    for (int i = 40; i >= 0; --i) points.push_back({40.0f + (i % 2 ? 5.0f : -5.0f), 9.0f, 30.0f * i + 7.0f});
+    const Spline track(points);
+    constexpr int kSamples = 100000;
+    std::vector<glm::vec3> dense;
+    for (int i = 0; i <= kSamples; ++i) dense.push_back(track.positionAt(double(i) / kSamples));
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (int n = 0; n < 150; ++n) {
+        const glm::vec3 point(-30 + 100 * next(), -5 + 25 * next(), -40 + 1300 * next());
+        float nearest = std::numeric_limits<float>::infinity();
+        for (const glm::vec3& d : dense) nearest = std::min(nearest, glm::distance(d, point));
+        const float found = glm::distance(track.positionAt(track.nearestFraction(point)), point);
+        ASSERT_LE(found, nearest + 1e-3f) << "at " << point.x << ", " << point.y << ", " << point.z;
     }
 }
 
