@@ -375,6 +375,11 @@ std::vector<GameObject*> BuildList::build(World& world, int buildIndex) {
 }
 
 int BuildList::addFile(const std::string& path) {
+    // A race of the list opened by its file runs as itself: its race number, its next race.
+    for (int i = 0; i < sceneCount(); ++i) {
+        std::error_code error;
+        if (std::filesystem::equivalent(path, file(i), error)) return i;
+    }
     int declared = -1;
     {
         const Json doc = readJsonFile(path);

@@ -61,9 +61,10 @@ public:
     int sceneCount() const override { return static_cast<int>(files_.size()); }
     std::vector<GameObject*> build(World& world, int buildIndex) override;
     const std::string& file(int buildIndex) const { return files_.at(static_cast<size_t>(buildIndex)); }
-    // A scene file outside the list (a fixture or a level being made): returns the build index
-    // it runs as — its own "buildIndex" if it names one (it then stands in for that scene),
-    // else one past the list.
+    // A scene file by its path: returns the build index it runs as — its place in the list if
+    // it is one of the list's files; for a file outside the list (a fixture or a level being
+    // made) its own "buildIndex" if it names one (it then stands in for that scene), else one
+    // past the list.
     int addFile(const std::string& path);
     SceneLoader& loader() { return loader_; }
 

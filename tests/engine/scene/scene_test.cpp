@@ -442,5 +442,14 @@ TEST_F(SceneLoads, ASceneThatDoesNotBuildIsRefusedAndTheCurrentOneStays) {
     EXPECT_THROW(world.loadSceneNow(7), DataError);
 }
 
+TEST_F(SceneLoads, AFileOpenedByItsPathRunsAsItsPlaceInTheListOrPastTheList) {
+    auto& list = dynamic_cast<BuildList&>(*world.sceneSource());
+    // The same race by another spelling of its path keeps its number, so its next race follows.
+    EXPECT_EQ(list.addFile(a.dir() + "/scenes/../scenes/one.json"), 1);
+    EXPECT_EQ(list.sceneCount(), 3);
+    a.write("draft.json", R"({ "objects": [ { "name": "draft" } ] })");
+    EXPECT_EQ(list.addFile(a.path("draft.json")), 3) << "a level being made runs after the list";
+}
+
 } // namespace
 } // namespace glyph::test
