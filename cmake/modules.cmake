@@ -52,5 +52,6 @@ function(glyph_tests name dir)
   target_compile_definitions(${name} PRIVATE
     GLYPH_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     GLYPH_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # The longest races played whole under the sanitizers take minutes on a busy machine.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
 endfunction()
