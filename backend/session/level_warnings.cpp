@@ -56,16 +56,7 @@ std::string units(double v) {
 
 // The distance along the track's centre line of its point nearest to `p`.
 double alongTrack(const Track& track, const glm::vec3& p) {
-    const double length = track.spline().length();
-    const int samples = std::max(200, static_cast<int>(length * 2));
-    double best = std::numeric_limits<double>::max(), at = 0;
-    for (int i = 0; i <= samples; ++i) {
-        const double f = static_cast<double>(i) / samples;
-        const glm::vec3 q = track.lanePosition(f, 1);
-        const double d = glm::distance(glm::vec2(q.x, q.z), glm::vec2(p.x, p.z));
-        if (d < best) best = d, at = f;
-    }
-    return at * length;
+    return trackFractionNear(track, p) * track.spline().length();
 }
 
 // Whether the segment from `a` to `b` passes through the box that `o`'s mesh fills (its unit
@@ -220,6 +211,18 @@ private:
 };
 
 } // namespace
+
+double trackFractionNear(const Track& track, const glm::vec3& p) {
+    const int samples = std::max(200, static_cast<int>(track.spline().length() * 2));
+    double best = std::numeric_limits<double>::max(), at = 0;
+    for (int i = 0; i <= samples; ++i) {
+        const double f = static_cast<double>(i) / samples;
+        const glm::vec3 q = track.lanePosition(f, 1);
+        const double d = glm::distance(glm::vec2(q.x, q.z), glm::vec2(p.x, p.z));
+        if (d < best) best = d, at = f;
+    }
+    return at;
+}
 
 std::vector<LevelFault> levelWarnings(const std::vector<GameObject*>& roots, const std::string& sceneFile,
                                       const std::vector<RareShape>& rareShapes) {

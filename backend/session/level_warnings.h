@@ -6,6 +6,7 @@
 //   - a sign board that a coin line or a volume hides from the runner's ray (ray_warnings.h);
 //   - a shape that the balance report (--balance-csv) finds rarely accepted at its first drawing.
 #include <string>
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "backend/session/balance.h"
@@ -14,11 +15,16 @@
 namespace glyph {
 
 class GameObject;
+class Track;
 
 // A sign is revealed when the runner's ray reaches it, 20 units ahead, and has to be read and
 // drawn before the runner gets there. The gate after it is revealed only once the runner is past
 // it, so two gates need at least this many seconds of running between them.
 constexpr double kSignReadableSeconds = 3;
+
+// The track fraction of the centre lane's point nearest to `p` on the ground plane (a board standing
+// above the track finds its place), by sampling every half unit.
+double trackFractionNear(const Track& track, const glm::vec3& p);
 
 // The warnings of one loaded level (its roots as the checker built them); `rareShapes` are the
 // balance report's rarely accepted shapes (only those of this scene file are used).

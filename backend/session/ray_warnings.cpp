@@ -31,19 +31,6 @@ bool isSignBoard(const GameObject& o) {
     return false;
 }
 
-// The track fraction of the lane-1 point nearest to `p` (on the ground plane).
-double nearestFraction(const Track& track, const glm::vec3& p) {
-    const int samples = std::max(200, static_cast<int>(track.spline().length() * 2));
-    double best = std::numeric_limits<double>::max(), at = 0;
-    for (int i = 0; i <= samples; ++i) {
-        const double f = static_cast<double>(i) / samples;
-        const glm::vec3 q = track.lanePosition(f, 1);
-        const double d = glm::distance(glm::vec2(q.x, q.z), glm::vec2(p.x, p.z));
-        if (d < best) best = d, at = f;
-    }
-    return at;
-}
-
 // Whether the segment from `a` to `b` (world) passes through the box from `lo` to `hi` in `o`'s
 // own space.
 bool segmentHitsBox(const GameObject& o, glm::vec3 lo, glm::vec3 hi, const glm::vec3& a, const glm::vec3& b) {
@@ -112,7 +99,7 @@ std::vector<LevelFault> blockedRayWarnings(const std::vector<GameObject*>& objec
     for (const GameObject* board : objects) {
         if (!isSignBoard(*board) || !board->activeInHierarchy()) continue;
         const glm::vec3 at = board->transform().position();
-        const double f = nearestFraction(*track, at);
+        const double f = trackFractionNear(*track, at);
         const glm::vec3 lane = track->lanePosition(f, 1);
         if (glm::distance(glm::vec2(lane.x, lane.z), glm::vec2(at.x, at.z)) > kInLane) continue;
         const GameObject* gate = board->parent() ? board->parent() : board;
@@ -126,7 +113,7 @@ std::vector<LevelFault> blockedRayWarnings(const std::vector<GameObject*>& objec
         double lastAlong = -1;
         for (const GameObject* o : objects) {
             if (o == board || !couldStop(*o) || inAGate(*o) || !stopsTheRay(*o, from, to)) continue;
-            const double where = nearestFraction(*track, o->transform().position()) * length;
+            const double where = trackFractionNear(*track, o->transform().position()) * length;
             if (where > lastAlong) last = o, lastAlong = where;
         }
         const double clear = along - lastAlong;
