@@ -68,7 +68,7 @@ public:
     Loop(const RunOptions& options, const WindowRun& run, GameSession& session, Window& window)
         : options_(options), run_(run), session_(session), window_(window), world_(session.world()),
           assets_(world_.service<AssetsDir>().path), services_(provideDesktopServices(world_, assets_)),
-          adapter_(meshes_, pictures_), renderer_(meshes_, pictures_), sound_(SoundPlayer::soundFolder(assets_)),
+          adapter_(meshes_, pictures_), renderer_(meshes_, pictures_), sound_(SoundPlayer::soundFolder(assets_), DeviceOpening::Aside),
           input_(world_), events_(world_, input_, *services_.adverts, options.screenHeight),
           frameInterval_(refreshInterval(window)),
           sceneScale_(RenderScale::fromSettings(assets_, frameInterval_, softwareRenderer())) {

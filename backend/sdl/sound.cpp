@@ -1,6 +1,7 @@
 #include "backend/sdl/sound.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -132,28 +133,46 @@ std::string SoundPlayer::soundFolder(const std::string& assetsDir) {
     return joinPath(assetsDir, "sounds");
 }
 
-SoundPlayer::SoundPlayer(std::string folder, bool openNow) : folder_(std::move(folder)) {
-    if (openNow) open();
-}
+namespace {
 
-void SoundPlayer::open() {
-    if (open_ || tried_) return;
-    tried_ = true;
+// Opens the device and lays out the effects channels; returns "" or the log line saying why
+// there is none. Runs on the opening thread when the device is opened aside.
+std::string openDevice() {
 #ifdef GLYPH_DRIVER_ALLOCATIONS_UNCHECKED
-    // The sound server's client libraries keep one-off allocations until exit.
+    // The sound server's client libraries keep one-off allocations until exit (the disabler
+    // covers the thread it is made on: this one).
     __lsan::ScopedDisabler driverAllocations;
 #endif
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::write(std::string("sound: off (") + SDL_GetError() + ")");
-        return;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("sound: off (") + SDL_GetError() + ")";
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        Log::write(std::string("sound: off (no audio device: ") + Mix_GetError() + ")");
+        std::string why = std::string("sound: off (no audio device: ") + Mix_GetError() + ")";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return why;
+    }
+    Mix_AllocateChannels(kEffectChannels);
+    return {};
+}
+
+} // namespace
+
+SoundPlayer::SoundPlayer(std::string folder, DeviceOpening opening) : folder_(std::move(folder)) {
+    if (opening == DeviceOpening::Aside) opening_ = std::async(std::launch::async, openDevice);
+    else opened(openDevice());
+}
+
+SoundPlayer::SoundPlayer(std::string folder, std::function<void()> first) : folder_(std::move(folder)) {
+    opening_ = std::async(std::launch::async, [first = std::move(first)] {
+        if (first) first();
+        return openDevice();
+    });
+}
+
+void SoundPlayer::opened(const std::string& problem) {
+    if (!problem.empty()) {
+        Log::write(problem);
         return;
     }
     open_ = true;
-    Mix_AllocateChannels(kEffectChannels);
     channelOwner_.assign(kEffectChannels, 0);
     // The effects are short (a few milliseconds each to make): all are made now, so none is
     // missing when the game first plays it.
@@ -162,7 +181,16 @@ void SoundPlayer::open() {
         if (!sound.loops) maker_->ask(sound.name, false);
 }
 
+bool SoundPlayer::settle(bool wait) {
+    if (!opening_.valid()) return open_;
+    if (!wait && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return true;
+    opened(opening_.get());
+    return open_;
+}
+
 SoundPlayer::~SoundPlayer() {
+    // A device that opened after the last frame is closed all the same.
+    if (opening_.valid() && opening_.get().empty()) open_ = true;
     if (!open_) return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
@@ -262,10 +290,12 @@ void SoundPlayer::dropTracksNoOneNames(const std::set<std::string>& named) {
 void SoundPlayer::start(Voice& voice, const std::string& clip, bool loop, float volume) {
     voice.channel = -1;
     voice.volume = -1;
-    voice.waiting = false;
+    voice.waiting = !open_;   // for the device: started once it is open
+    if (!open_) return;
     if (voice.music) {
         Mix_Music* music = track(clip, voice.waiting);
         if (!music || Mix_PlayMusic(music, loop ? -1 : 1) != 0) return;
+        if (paused_) Mix_PauseMusic();   // asked for while the window was minimised
         musicOwner_ = voice.id;
         musicClip_ = clip;
     } else {
@@ -273,6 +303,7 @@ void SoundPlayer::start(Voice& voice, const std::string& clip, bool loop, float 
         if (!sound) return;
         const int channel = Mix_PlayChannel(-1, sound, loop ? -1 : 0);
         if (channel < 0 || channel >= static_cast<int>(channelOwner_.size())) return;   // all channels busy
+        if (paused_) Mix_Pause(channel);
         channelOwner_[static_cast<std::size_t>(channel)] = voice.id;
         voice.channel = channel;
     }
@@ -303,14 +334,14 @@ void SoundPlayer::silence(const Voice& voice) {
 }
 
 void SoundPlayer::update(World& world) {
-    if (!open_) return;
+    if (!settle(false)) return;
     for (Voice& v : voices_) v.seen = false;
     std::set<std::string> named;   // music loops the world's sources name, playing or not
     for (AudioSource* source : world.findObjectsOfType<AudioSource>()) {
         if (source->clip.empty()) continue;
         if (source->music) {
             named.insert(source->clip);
-            if (!tracks_.count(source->clip) && clipFile(source->clip).empty()) maker_->ask(source->clip, false);
+            if (open_ && !tracks_.count(source->clip) && clipFile(source->clip).empty()) maker_->ask(source->clip, false);
         }
         auto found = std::find_if(voices_.begin(), voices_.end(),
                                   [&](const Voice& v) { return v.source.lock().get() == source; });
@@ -318,7 +349,11 @@ void SoundPlayer::update(World& world) {
             // A one-shot the game counts as done still sounds to its own end (game time may run
             // faster than the clip); a stopped loop falls silent.
             const bool ranOut = source->enabled() && !source->loop;
-            if (found != voices_.end() && ranOut && found->plays == source->playCount()) found->seen = true;
+            if (found != voices_.end() && ranOut && found->plays == source->playCount()) {
+                found->seen = true;
+                // Played while the device was opening (or its clip was being made): late, not never.
+                if (found->waiting) start(*found, source->clip, false, source->volume);
+            }
             continue;
         }
         if (found == voices_.end()) {
@@ -340,10 +375,11 @@ void SoundPlayer::update(World& world) {
     for (const Voice& v : voices_)
         if (!v.seen) silence(v);
     std::erase_if(voices_, [](const Voice& v) { return !v.seen; });
-    dropTracksNoOneNames(named);
+    if (open_) dropTracksNoOneNames(named);
 }
 
 void SoundPlayer::pause(bool paused) {
+    paused_ = paused;   // kept for a device still opening
     if (!open_) return;
     if (paused) {
         Mix_Pause(-1);
@@ -355,6 +391,7 @@ void SoundPlayer::pause(bool paused) {
 }
 
 void SoundPlayer::finishMaking() {
+    settle(true);
     if (maker_) maker_->finish();
 }
 

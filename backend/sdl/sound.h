@@ -13,7 +13,18 @@
 // the sound folder (see soundFolder) takes the place of the game's own clip, and adds clips.
 // Without an audio device, or for a clip that is neither, the game runs on silently: one log
 // line says so, nothing fails.
+//
+// Opening the device can take a tenth of a second and more (without a sound card SDL tries one
+// sound system after another): the window has it opened on a thread of its own
+// (DeviceOpening::Aside) and draws meanwhile. What the sources ask for before it is open (loops,
+// music, a one-shot the game already counts as done) starts once it is; until then the mixer is
+// not touched. The opening thread makes the only SDL calls off the window's thread; the window
+// makes no SDL_Init or SDL_Quit call of its own while it runs (SDL's subsystem counts are not
+// guarded): it opened its own before the player was made and closes it after the player, which
+// waits for the opening to end.
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,18 +41,22 @@ class World;
 
 namespace glyph::sdl {
 
+enum class DeviceOpening {
+    Now,     // in the constructor
+    Aside,   // on a thread of its own, begun in the constructor
+};
+
 class SoundPlayer {
 public:
-    // Opens the audio device (now, or at open() when asked to wait); with none the player stays
-    // silent.
-    explicit SoundPlayer(std::string folder, bool openNow = true);
-    // Opening a device can take a tenth of a second (more where there is no sound card): the
-    // window opens it after its first frame is on the screen.
-    void open();
+    // Opens the audio device; with none the player stays silent.
+    explicit SoundPlayer(std::string folder, DeviceOpening opening = DeviceOpening::Now);
+    // Opens it aside, `first` running on the opening thread before it (a test holds it there).
+    SoundPlayer(std::string folder, std::function<void()> first);
     ~SoundPlayer();
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 
+    // The device is open (false while it is still being opened aside).
     bool audible() const { return open_; }
     const std::string& folder() const { return folder_; }
 
@@ -52,7 +67,8 @@ public:
     // Sounds now coming from the effects channels and the music stream (for tests).
     int effectsPlaying() const;
     bool musicPlaying() const;
-    // Waits until every clip asked for so far is made (for tests; the game never waits).
+    // Waits until the device is open (or known to be missing) and every clip asked for so far is
+    // made (for tests; the game never waits).
     void finishMaking();
     // Music loops held ready to play (the ones sources in the world name, and the one playing).
     std::size_t tracksHeld() const { return tracks_.size(); }
@@ -72,6 +88,10 @@ private:
         bool waiting = false;   // for its music loop to be made
     };
     class Maker;
+    // Takes the opening's outcome once it is there (waiting for it when `wait`); false when there
+    // is no device, true while it is open or still opening.
+    bool settle(bool wait);
+    void opened(const std::string& problem);   // problem: the log line when there is no device
     std::string clipFile(const std::string& clip) const;   // empty when the folder has none
     Mix_Chunk* chunk(const std::string& clip);
     // The loop, loaded; null while it is being made (`waiting` then says so) or when there is none.
@@ -84,8 +104,9 @@ private:
     std::string folder_;
     mutable std::map<std::string, std::string> clipFiles_;   // clip -> its file, or "" for none
     std::unique_ptr<Maker> maker_;
+    std::future<std::string> opening_;   // the problem ("" once open); valid until settled
     bool open_ = false;
-    bool tried_ = false;
+    bool paused_ = false;
     std::vector<Voice> voices_;
     std::vector<long> channelOwner_;   // the voice id each effects channel was last given to
     long musicOwner_ = 0;

@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <vector>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include "backend/sdl/sound.h"
@@ -137,6 +140,51 @@ TEST_F(SoundTest, LoopsAreMadeAheadAndLetGoWhenNoSourceNamesThem) {
     settledFrame();
     EXPECT_TRUE(player_->musicPlaying());
     EXPECT_EQ(player_->tracksHeld(), 1u);
+}
+
+// The window has the device opened on a thread of its own and runs frames meanwhile: what the
+// sources asked for then (a loop, a one-shot the game already counts as done, the music, a pause)
+// is taken up once the device is open, and what was switched off meanwhile stays silent.
+TEST_F(SoundTest, WhatIsAskedForWhileTheDeviceOpensPlaysOnceItIsOpen) {
+    player_.reset();
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    player_ = std::make_unique<SoundPlayer>(kSounds, [gate] { gate.wait(); });
+    source("whoosh", true);
+    AudioSource& pop = source("pop");   // 0.15 s
+    AudioSource& buzz = source("buzz", true);
+    source("menu_music", true, true);
+    player_->pause(true);
+    for (int f = 0; f < 12; ++f) frame();
+    buzz.setEnabled(false);
+    frame();
+    EXPECT_FALSE(pop.isPlaying()) << "the game counts the pop done";
+    EXPECT_FALSE(player_->audible());
+    EXPECT_EQ(player_->effectsPlaying(), 0);
+
+    release.set_value();
+    player_->finishMaking();
+    frame();
+    ASSERT_TRUE(player_->audible());
+    EXPECT_EQ(player_->effectsPlaying(), 2) << "the loop and the late pop";
+    EXPECT_EQ(Mix_Paused(-1), 2) << "paused while the device was opening";
+    player_->pause(false);
+    settledFrame();
+    EXPECT_TRUE(player_->musicPlaying());
+    EXPECT_EQ(Mix_Paused(-1), 0);
+}
+
+// The game may end before its first frame sees the device open: it is closed all the same.
+TEST_F(SoundTest, ADeviceThatOpensAfterTheLastFrameIsClosed) {
+    player_.reset();
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    player_ = std::make_unique<SoundPlayer>(kSounds, [gate] { gate.wait(); });
+    frame();
+    release.set_value();
+    player_.reset();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 // A WAV file in the sound folder adds a clip, or takes the place of the game's own.
