@@ -4,6 +4,11 @@
 
 namespace glyph {
 
+int detail::nextCastSlot() {
+    static std::atomic<int> next{0};
+    return next++;
+}
+
 Transform& Component::transform() const { return object_->transform(); }
 World& Component::world() const { return object_->world(); }
 const std::string& Component::typeName() const { return type_->name; }

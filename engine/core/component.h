@@ -12,8 +12,11 @@
 //   onDisable / onDestroy
 // Each handler call is guarded by the World: a MissingReference (or any other exception) logs one
 // line naming the class, the handler and what was missing, and the game goes on.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/reflect.h"
 #include "engine/core/routine.h"
@@ -37,6 +40,7 @@ public:
     Transform& transform() const;
     World& world() const;
     const TypeInfo& type() const { return *type_; }
+    const TypeInfo* typeInfo() const { return type_; }   // the class it was made as
     const std::string& typeName() const;
 
     bool enabled() const { return enabled_; }
@@ -84,5 +88,31 @@ private:
 
 // The game's classes derive from Behaviour; it is a component with a name that says what it is.
 class Behaviour : public Component {};
+
+namespace detail {
+int nextCastSlot();
+template <class T> int castSlot() {
+    static const int slot = nextCastSlot();
+    return slot;
+}
+} // namespace detail
+
+// The component as a T, or nullptr: dynamic_cast's answer, found once per class of component.
+template <class T> T* componentAs(Component* c) {
+    if constexpr (!std::is_base_of_v<Component, T>) {
+        return dynamic_cast<T*>(c);
+    } else {
+        const TypeInfo* type = c ? c->typeInfo() : nullptr;
+        const int slot = detail::castSlot<T>();
+        if (!type || slot >= TypeInfo::kCastSlots) return dynamic_cast<T*>(c);
+        std::atomic<std::uint8_t>& known = type->isA[static_cast<std::size_t>(slot)];
+        std::uint8_t is = known.load(std::memory_order_relaxed);
+        if (is == 0) {
+            is = dynamic_cast<T*>(c) ? 1 : 2;
+            known.store(is, std::memory_order_relaxed);
+        }
+        return is == 1 ? static_cast<T*>(c) : nullptr;
+    }
+}
 
 } // namespace glyph

@@ -14,6 +14,8 @@
 // bindings (methods by name), copies of templates (references remapped), --watch, --set and --dump.
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <functional>
@@ -341,6 +343,12 @@ struct TypeInfo {
     bool hasFixedUpdate = true;
     bool hasUpdate = true;
     bool hasLateUpdate = true;
+    // What look-ups of components by class (getComponent<T>) learnt of this class, one slot per
+    // class asked for: 0 not asked yet, 1 it is one, 2 it is not. A frame asks the same few
+    // questions of the same classes thousands of times, and each dynamic_cast searches the
+    // class tree again. Atomic: races played side by side share the classes.
+    static constexpr int kCastSlots = 128;
+    mutable std::array<std::atomic<std::uint8_t>, kCastSlots> isA{};
 
     const FieldInfo* field(const std::string& n) const;
     const MethodInfo* method(const std::string& n) const;

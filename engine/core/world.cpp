@@ -123,9 +123,9 @@ Component& World::addComponent(GameObject& object, const TypeInfo& type) {
     c->object_ = &object;
     c->type_ = &type;
     c->order_ = ++componentOrder_;
-    structureChanged();
     for (auto& f : type.fields) f.nameRefs(*c);
     object.components_.push_back(c);
+    structureChanged();
     if (object.attached_ && object.activeInHierarchy()) wake(*c);
     return *c;
 }
@@ -340,6 +340,7 @@ void World::sleepTree(GameObject& root) {
 }
 
 void World::activeChanged(GameObject& object, bool wasActive) {
+    ++lookupVersion_; ++dbgActive; if (getenv("DBGA")) fprintf(stderr, "active %s\n", object.path().c_str());
     const bool now = object.activeInHierarchy();
     if (wasActive && !now) sleepTree(object);
     else if (!wasActive && now) wakeTree(object);
@@ -533,6 +534,7 @@ void World::destroyTree(GameObject& root) {
         }
         o->removed_ = true;
     }
+    ++lookupVersion_; ++dbgDestroy;
     killRoutinesOfInactive();
 }
 
@@ -654,6 +656,7 @@ void World::loadSceneNow(int buildIndex) {
 // The frame
 
 void World::frame(double realSeconds) {
+    if (time_.frame % 60 == 0 && getenv("DBGW")) fprintf(stderr, "f %ld struct %ld active %ld destroy %ld rebuild %ld\n", time_.frame, dbgStruct, dbgActive, dbgDestroy, dbgRebuild);
     if (!(realSeconds > 0)) realSeconds = 0;   // a clock that went back (or NaN) moves nothing
     ++time_.frame;
     for (auto& s : systems_) s->beginFrame(*this);

@@ -151,7 +151,11 @@ public:
     // Counts changes that can move a component to another body: components added or removed,
     // objects re-parented, added or removed. Systems compare it to know when to look again.
     long structureVersion() const { return structureVersion_; }
-    void structureChanged() { ++structureVersion_; }
+    void structureChanged() {
+        ++dbgStruct;
+        ++structureVersion_;
+        ++lookupVersion_;
+    }
 
 private:
     struct DelayedCall {
@@ -231,6 +235,18 @@ private:
     long liveOrder_ = 0;
     long componentOrder_ = 0;
     long structureVersion_ = 0;
+    // findObjectsOfType's answers, kept until an object goes live, is removed, re-parented,
+    // turned on or off, or gains or loses a component: the render list, the sound and several
+    // behaviours ask for the same few types every frame, and each fresh answer visits every
+    // component of every object.
+    struct Lookup {
+        long version = 0;
+        std::vector<void*> found;   // T*, in objects' creation order
+    };
+    template <class T> const std::vector<void*>& lookup(bool includeInactive) const;
+    long lookupVersion_ = 1;
+public: long dbgStruct=0, dbgActive=0, dbgDestroy=0, dbgRebuild=0; private:
+    mutable std::unordered_map<std::type_index, Lookup> activeLookups_, allLookups_;
 };
 
 template <class T> T* World::tryService() const {
@@ -250,20 +266,29 @@ template <class T> T* World::system() const {
     return nullptr;
 }
 
-template <class T> T* World::findObjectOfType(bool includeInactive) const {
+template <class T> const std::vector<void*>& World::lookup(bool includeInactive) const {
+    Lookup& l = (includeInactive ? allLookups_ : activeLookups_)[std::type_index(typeid(T))];
+    if (l.version == lookupVersion_) return l.found;
+    l.found.clear();
+    ++const_cast<World*>(this)->dbgRebuild;
     for (auto& o : objects_) {
         if (o->removed() || (!includeInactive && !o->activeInHierarchy())) continue;
-        if (auto* t = o->getComponent<T>()) return t;
+        for (auto* t : o->getComponents<T>()) l.found.push_back(t);
     }
-    return nullptr;
+    l.version = lookupVersion_;
+    return l.found;
+}
+
+template <class T> T* World::findObjectOfType(bool includeInactive) const {
+    const std::vector<void*>& found = lookup<T>(includeInactive);
+    return found.empty() ? nullptr : static_cast<T*>(found.front());
 }
 
 template <class T> std::vector<T*> World::findObjectsOfType(bool includeInactive) const {
+    const std::vector<void*>& found = lookup<T>(includeInactive);
     std::vector<T*> out;
-    for (auto& o : objects_) {
-        if (o->removed() || (!includeInactive && !o->activeInHierarchy())) continue;
-        for (auto* t : o->getComponents<T>()) out.push_back(t);
-    }
+    out.reserve(found.size());
+    for (void* t : found) out.push_back(static_cast<T*>(t));
     return out;
 }
 

@@ -222,6 +222,19 @@ void Physics::syncAll(bool withBody) {
     for (std::size_t i = 0; i < synced_.size(); ++i) sync(i, withBody);
 }
 
+// A ray cannot hit a collider on a layer it ignores, wherever that stands: such a collider
+// catches up at the next ray that looks at its layer, or at the next step. Most colliders are on
+// layers a given ray ignores, and a race casts several rays each step.
+void Physics::syncForRay(std::uint32_t layerMask) {
+    forgetVanished();
+    for (std::size_t i = 0; i < synced_.size(); ++i) {
+        const Synced& s = synced_[i];
+        const int layer = layerOf(s.collider->gameObject());
+        if (layer == s.layer && (layerMask & (1u << layer)) == 0) continue;
+        sync(i, false);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The physics step
 
@@ -327,7 +340,7 @@ void Physics::sendTriggerEntries(World& world) {
 // it stands; only what changed is sent, and bodies (which rays do not care about) wait for the step.
 std::optional<RaycastHit> Physics::raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                            std::uint32_t layerMask) {
-    syncAll(false);
+    syncForRay(layerMask);
     auto hit = world_.raycast(origin, direction, maxDistance, layerMask);
     if (!hit) return std::nullopt;
     Collider* c = colliderById(hit->collider);

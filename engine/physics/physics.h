@@ -142,6 +142,7 @@ private:
     void forgetVanished();
     void sync(std::size_t index, bool withBody);
     void syncAll(bool withBody);
+    void syncForRay(std::uint32_t layerMask);
     void moveBodies(World& world);
     glm::vec3 sweptMove(Rigidbody& body, const std::vector<physics::ColliderId>& solids, glm::vec3 delta);
     void sendTriggerEntries(World& world);

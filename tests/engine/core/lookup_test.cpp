@@ -1,0 +1,106 @@
+// Finding components by class: the world keeps its answers between frames, so every change that
+// can alter an answer must be seen; and a class's answer is learnt once, for every component of it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "probe_helpers.h"
+
+namespace glyph::test {
+
+// A probe of a class of its own: asking for a Probe finds it too, asking for a Sentinel finds
+// only these.
+class Sentinel : public Probe {
+public:
+    static void reflect(Reflect<Sentinel>&) {}
+};
+GLYPH_COMPONENT(Sentinel);
+
+namespace {
+
+// What findObjectsOfType must answer, worked out afresh.
+template <class T> std::vector<T*> scan(const World& world, bool includeInactive) {
+    std::vector<T*> out;
+    for (auto& o : world.objects()) {
+        if (o->removed() || (!includeInactive && !o->activeInHierarchy())) continue;
+        for (auto* t : o->getComponents<T>()) out.push_back(t);
+    }
+    return out;
+}
+
+struct Scene {
+    World world;
+    GameObject* root;
+    GameObject* child;
+    GameObject* other;
+    Scene() {
+        root = &world.createObject("root");
+        child = &world.createObject("child", root);
+        other = &world.createObject("other");
+        root->addComponent<Probe>().label = "root";
+        child->addComponent<Sentinel>().label = "child";
+        other->addComponent<Probe>().label = "other";
+    }
+};
+
+struct Change {
+    const char* what;
+    std::function<void(Scene&)> make;
+};
+
+TEST(FindObjectsOfType, EveryChangeThatAltersTheAnswerIsSeenAtOnce) {
+    const std::vector<Change> changes = {
+        {"an object turned off", [](Scene& s) { s.other->setActive(false); }},
+        {"a parent turned off", [](Scene& s) { s.root->setActive(false); }},
+        {"a parent turned back on", [](Scene& s) { s.root->setActive(false); (void)s.world.findObjectsOfType<Probe>(); s.root->setActive(true); }},
+        {"a component added", [](Scene& s) { s.other->addComponent<Sentinel>(); }},
+        {"an object made", [](Scene& s) { s.world.createObject("new", s.child).addComponent<Probe>(); }},
+        {"an object spawned", [](Scene& s) { s.world.spawn(*s.root); }},
+        {"a component removed", [](Scene& s) { s.world.remove(*s.child->getComponent<Sentinel>()); run(s.world, 1); }},
+        {"an object removed", [](Scene& s) { s.world.remove(*s.root); run(s.world, 1); }},
+        {"moved under an inactive parent", [](Scene& s) {
+             s.other->setActive(false);
+             (void)s.world.findObjectsOfType<Probe>();
+             s.child->transform().setParent(&s.other->transform(), false);
+         }},
+        {"a component disabled (still found)", [](Scene& s) { s.child->getComponent<Sentinel>()->setEnabled(false); }},
+    };
+    for (const Change& change : changes) {
+        Scene s;
+        // Asked once before the change, so a kept answer would show.
+        for (bool inactive : {false, true}) {
+            (void)s.world.findObjectsOfType<Probe>(inactive);
+            (void)s.world.findObjectsOfType<Sentinel>(inactive);
+        }
+        change.make(s);
+        for (bool inactive : {false, true}) {
+            EXPECT_EQ(s.world.findObjectsOfType<Probe>(inactive), scan<Probe>(s.world, inactive)) << change.what;
+            EXPECT_EQ(s.world.findObjectsOfType<Sentinel>(inactive), scan<Sentinel>(s.world, inactive)) << change.what;
+            const std::vector<Probe*> all = scan<Probe>(s.world, inactive);
+            EXPECT_EQ(s.world.findObjectOfType<Probe>(inactive), all.empty() ? nullptr : all.front()) << change.what;
+        }
+    }
+}
+
+TEST(FindObjectsOfType, AClassIsFoundByItsOwnNameAndByItsBasesOnly) {
+    World world;
+    GameObject& a = world.createObject("a");
+    Probe& plain = a.addComponent<Probe>();
+    Sentinel& special = a.addComponent<Sentinel>();
+    GameObject& b = world.createObject("b");
+    Probe& second = b.addComponent<Probe>();
+    // Asked in both orders and twice: the answers learnt for one component serve the others.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(a.getComponent<Sentinel>(), &special);
+        EXPECT_EQ(b.getComponent<Sentinel>(), nullptr);
+        EXPECT_EQ(a.getComponents<Probe>(), (std::vector<Probe*>{&plain, &special}));
+        EXPECT_EQ(b.getComponent<Behaviour>(), &second);
+        EXPECT_EQ(a.getComponent<Component>(), &plain);
+        EXPECT_EQ(world.findObjectsOfType<Sentinel>(), std::vector<Sentinel*>{&special});
+    }
+}
+
+} // namespace
+} // namespace glyph::test
