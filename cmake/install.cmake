@@ -1,8 +1,9 @@
 # What `cmake --install` lays out, in the usual prefix layout, and the Debian package CPack makes
 # of it (cpack -G DEB in the build folder):
 #   bin/glyphrun
-#   share/glyphrun/                     the assets: scenes, templates, animation, settings (the
-#                                       sounds are synthesised by the game as it runs)
+#   share/glyphrun/                     the assets: scenes, templates, animation, settings, each
+#                                       JSON file packed (tools/jsonpack); the sounds are
+#                                       synthesised by the game as it runs
 #   share/applications/ID.desktop       the launcher entry
 #   share/metainfo/ID.metainfo.xml      what software centres show
 #   share/icons/hicolor/*/apps/ID.*     the icon: scalable SVG and PNG sizes
@@ -11,7 +12,8 @@
 set(GLYPH_APP_ID org.glyphrun.Glyphrun)
 
 install(TARGETS glyphrun RUNTIME DESTINATION bin)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION share/glyphrun)
+# The packed copy (app/CMakeLists.txt): the same data as the source assets, without their comments.
+install(DIRECTORY ${GLYPH_PACKED_ASSETS}/ DESTINATION share/glyphrun)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/${GLYPH_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/${GLYPH_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${GLYPH_ICON_DIR}/glyphrun.svg DESTINATION share/icons/hicolor/scalable/apps RENAME ${GLYPH_APP_ID}.svg)

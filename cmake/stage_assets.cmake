@@ -2,7 +2,32 @@
 # a link to each entry of the source assets, so an edited level shows at once. Run at every build:
 # new entries are linked, links whose source went away are dropped, and so is the folder of sound
 # files older builds wrote here (the game now synthesises its sounds as it runs).
-#   cmake -DSOURCE=<source assets> -DDEST=<build assets> -P stage_assets.cmake
+# With PACKED (a shipped build) the folder is one link to the packed copy of the assets instead,
+# what a player's install holds; either way a folder left from the other kind of build is undone.
+#   cmake -DSOURCE=<source assets> -DDEST=<build assets> [-DPACKED=<packed assets>] -P stage_assets.cmake
+if(PACKED)
+  if(IS_SYMLINK ${DEST})
+    file(READ_SYMLINK ${DEST} linked)
+    if(linked STREQUAL PACKED)
+      return()
+    endif()
+    file(REMOVE ${DEST})
+  elseif(IS_DIRECTORY ${DEST})
+    # The links to the source entries go one by one (never what they point to), then the rest.
+    file(GLOB staged RELATIVE ${DEST} ${DEST}/*)
+    foreach(entry IN LISTS staged)
+      if(IS_SYMLINK ${DEST}/${entry})
+        file(REMOVE ${DEST}/${entry})
+      endif()
+    endforeach()
+    file(REMOVE_RECURSE ${DEST})
+  endif()
+  file(CREATE_LINK ${PACKED} ${DEST} SYMBOLIC)
+  return()
+endif()
+if(IS_SYMLINK ${DEST})
+  file(REMOVE ${DEST})
+endif()
 file(MAKE_DIRECTORY ${DEST})
 file(GLOB entries RELATIVE ${SOURCE} ${SOURCE}/*)
 foreach(entry IN LISTS entries)

@@ -32,6 +32,7 @@
 
 #include "engine/core/color.h"
 #include "engine/core/data_error.h"
+#include "engine/core/inline_function.h"
 #include "engine/core/ref.h"
 
 namespace glyph {
@@ -312,26 +313,26 @@ struct TypeLabel<E, std::enable_if_t<std::is_enum_v<E>>> {
 struct FieldInfo {
     std::string name;
     bool isRef = false;
-    std::function<Json(const Component&)> get;
+    InlineFunction<Json(const Component&)> get;
     // Refuses a value outside the field's declared range, naming the range.
-    std::function<void(Component&, const Json&, const FieldContext&)> set;
-    std::function<void(Component&, const Remap&)> remap;
-    std::function<void(Component&)> nameRefs;
-    std::function<std::string()> typeLabel;
+    InlineFunction<void(Component&, const Json&, const FieldContext&)> set;
+    InlineFunction<void(Component&, const Remap&)> remap;
+    InlineFunction<void(Component&)> nameRefs;
+    InlineFunction<std::string()> typeLabel;
     std::shared_ptr<FieldRule> rule = std::make_shared<FieldRule>();
 };
 
 struct MethodInfo {
     std::string name;
     bool takesArgument = false;
-    std::function<void(Component&, const Json& argument)> call;
+    InlineFunction<void(Component&, const Json& argument)> call;
 };
 
 struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
-    std::function<std::shared_ptr<Component>()> create;
-    std::function<std::shared_ptr<Component>(const Component&)> clone;
+    InlineFunction<std::shared_ptr<Component>()> create;
+    InlineFunction<std::shared_ptr<Component>(const Component&)> clone;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     // The level rules the behaviour declares beside its fields (see Reflect::reactsTo, ::layer).
@@ -368,8 +369,9 @@ public:
         f.get = [member](const Component& c) { return Tr::toJson(static_cast<const C&>(c).*member); };
         const char* stable = internName(name);
         // Entries of a list that a file fills in are new references: they get the field's name
-        // too, so an empty one is reported by it.
-        f.set = [member, stable, rule = f.rule](Component& c, const Json& j, const FieldContext& cx) {
+        // too, so an empty one is reported by it. The rule is shared by every copy of the field
+        // (whose `set` this is), so it lives as long as `set` does.
+        f.set = [member, stable, rule = f.rule.get()](Component& c, const Json& j, const FieldContext& cx) {
             if (rule->hasRange() && j.is_number() && !rule->fits(j.get<double>())) cx.fail(rule->describeRange());
             Tr::fromJson(static_cast<C&>(c).*member, j, cx);
             Tr::name(static_cast<C&>(c).*member, stable);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game as a player gets it, run from outside the source tree:
-#   - `cmake --install` into a fresh prefix lays out the program, its assets, the launcher entry,
-#     the metainfo and the icon; the validators pass on what was installed;
+#   - `cmake --install` into a fresh prefix lays out the program, its assets (the JSON packed),
+#     the launcher entry, the metainfo and the icon; the validators pass on what was installed;
 #   - the installed program runs a headless demo race from any folder, and starts in a window;
 #   - it finds its assets each way: --assets, $GLYPHRUN_ASSETS, next to the program, in the
 #     installed data folder; with none of them it exits 2 with one line;
@@ -9,6 +9,7 @@
 # usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
+source_assets=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../assets" && pwd)
 work=$(mktemp -d /tmp/glyph-install-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"   # nowhere near the sources or the build
@@ -36,6 +37,13 @@ while IFS= read -r png; do
   [ "$dims" = "$size" ] || fail "$png is $dims, not $size"
 done < <(find "$work/prefix/share/icons" -name '*.png')
 if find "$work/prefix" -path '*/tests/*' -o -name '*.a' | grep -q .; then fail "tests or libraries installed"; fi
+
+# The assets are installed packed: every file of the source assets, each JSON file on one line.
+diff <(cd "$source_assets" && find . -type f | sort) <(cd "$work/prefix/share/glyphrun" && find . -type f | sort) ||
+  fail "the installed assets are not the source assets' files"
+while IFS= read -r json; do
+  [ "$(wc -l <"$json")" -eq 0 ] || fail "$json is not packed"
+done < <(find "$work/prefix/share/glyphrun" -name '*.json')
 
 desktop-file-validate "$work/prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$work/prefix/share/metainfo/$id.metainfo.xml" >/dev/null || fail "appstreamcli validate"
