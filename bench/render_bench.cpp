@@ -154,10 +154,10 @@ struct Stage {
         options.width = width;
         options.height = height;
         options.vsync = false;
-        options.samples = samples;
         window = std::make_unique<Window>(options);
         fillLibraries(meshes, pictures);
         renderer = std::make_unique<Renderer>(meshes, pictures);
+        renderer->setSceneSamples(samples);
         renderer->draw(list, window->drawableSize());  // uploads and glyph baking out of the way
         glFinish();
     }

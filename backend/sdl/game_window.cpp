@@ -74,6 +74,7 @@ public:
           sceneScale_(RenderScale::fromSettings(assets_, frameInterval_, softwareRenderer())) {
         std::sort(run_.screenshots.begin(), run_.screenshots.end(),
                   [](const auto& a, const auto& b) { return a.at < b.at; });
+        renderer_.setSceneSamples(sceneSamplesFromSettings(assets_, softwareRenderer()));
         SDL_StopTextInput();   // SDL starts with text input on; only a focused field wants it
         debugView_.on = run.debugView;
     }

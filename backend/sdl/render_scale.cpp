@@ -22,6 +22,18 @@ constexpr int kSpareFrames = 30;   // half a second with time to spare before a 
 
 float onGrid(float scale) { return std::round(scale / RenderScale::kStep) * RenderScale::kStep; }
 
+// The settings file's value under `key`, or null when it has none (or cannot be read: said in
+// the log).
+nlohmann::json setting(const std::string& assetsDir, const char* key) {
+    try {
+        const nlohmann::json settings = parseJson(files().read(joinPath(assetsDir, "settings.json")), "settings.json");
+        if (settings.is_object() && settings.contains(key)) return settings[key];
+    } catch (const std::exception& e) {
+        Log::write(std::string("settings: ") + e.what());
+    }
+    return nullptr;
+}
+
 } // namespace
 
 RenderScale::RenderScale(double frameInterval) : budget_(frameInterval * kShare) {}
@@ -37,16 +49,21 @@ RenderScale RenderScale::fromSettings(const std::string& assetsDir, double frame
     // A graphics card draws the whole resolution in time; its frames also wait for the screen's
     // refresh, which would read as a slow frame.
     const RenderScale automatic = softwareRenderer ? RenderScale(frameInterval) : fixed(1.0f);
-    try {
-        const nlohmann::json settings = parseJson(files().read(joinPath(assetsDir, "settings.json")), "settings.json");
-        if (!settings.is_object() || !settings.contains("renderScale")) return automatic;
-        const nlohmann::json& s = settings["renderScale"];
-        if (s.is_number() && s.get<double>() >= 0.25 && s.get<double>() <= 1) return fixed(s.get<float>());
-        if (!(s.is_string() && s.get<std::string>() == "auto"))
-            Log::write("settings: \"renderScale\" is \"auto\" or a number from 0.25 to 1; taking \"auto\"");
-    } catch (const std::exception& e) {
-        Log::write(std::string("settings: ") + e.what());
-    }
+    const nlohmann::json s = setting(assetsDir, "renderScale");
+    if (s.is_null()) return automatic;
+    if (s.is_number() && s.get<double>() >= 0.25 && s.get<double>() <= 1) return fixed(s.get<float>());
+    if (!(s.is_string() && s.get<std::string>() == "auto"))
+        Log::write("settings: \"renderScale\" is \"auto\" or a number from 0.25 to 1; taking \"auto\"");
+    return automatic;
+}
+
+int sceneSamplesFromSettings(const std::string& assetsDir, bool softwareRenderer) {
+    const int automatic = softwareRenderer ? 0 : kGraphicsCardSamples;
+    const nlohmann::json s = setting(assetsDir, "multisampling");
+    if (s.is_null()) return automatic;
+    if (s.is_number_integer() && s.get<long>() >= 0 && s.get<long>() <= 16) return static_cast<int>(s.get<long>());
+    if (!(s.is_string() && s.get<std::string>() == "auto"))
+        Log::write("settings: \"multisampling\" is \"auto\" or a whole number from 0 to 16; taking \"auto\"");
     return automatic;
 }
 

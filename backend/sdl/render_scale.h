@@ -12,6 +12,11 @@
 // The settings file's "renderScale" is "auto" (the default: on a software renderer the scale
 // follows the frame time, from 1 down to kLowest; a graphics card keeps the full resolution) or
 // a fixed number from 0.25 to 1 (1: always the full resolution).
+//
+// Its "multisampling" says how many samples a pixel of the 3D pass gets for smooth polygon edges
+// (Renderer::setSceneSamples): "auto" (the default: kGraphicsCardSamples on a graphics card,
+// none on a software renderer, where four samples cost about four times the drawing) or a count
+// from 0 to 16 (0 or 1: none).
 #include <string>
 
 namespace glyph::sdl {
@@ -42,5 +47,11 @@ private:
     int sinceChange_ = 0;        // frames since the scale last moved
     int spare_ = 0;              // frames in a row with time to spare
 };
+
+inline constexpr int kGraphicsCardSamples = 4;
+
+// The samples the settings file in `assetsDir` asks for ("auto" when it says nothing or cannot be
+// read; a wrong value is named in the log and taken as "auto").
+int sceneSamplesFromSettings(const std::string& assetsDir, bool softwareRenderer);
 
 } // namespace glyph::sdl

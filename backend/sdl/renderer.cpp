@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -14,6 +15,11 @@
 #include "backend/sdl/platform.h"
 #include "backend/sdl/shaders.h"
 #include "backend/sdl/text.h"
+
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define GLYPH_DRIVER_ALLOCATIONS_UNCHECKED 1
+#endif
 
 namespace glyph::sdl {
 
@@ -93,13 +99,23 @@ struct Renderer::Impl {
     FontAtlas font{FontAtlas::regularPath, FontAtlas::boldPath, platform::fontFallback()};
     FrameStats stats;
     std::set<std::string> reported;  // names already written to stderr
+    bool drawnBefore = false;        // a draw call made in this context
 
     GLuint skyProgram = 0, meshProgram = 0, quadProgram = 0, uiProgram = 0, stretchProgram = 0;
-    // The 3D pass's own target, when it is drawn at less than the window's resolution.
+    // The 3D pass's own target, when it is drawn at less than the window's resolution or
+    // multisampled: a colour texture to stretch over the window, with a depth buffer when the 3D
+    // pass is drawn straight into it.
     float sceneScale = 1.0f;
     glm::ivec2 sceneSize{0, 0};          // of the target below; 0 while there is none
+    bool sceneHasDepth = false;
     glm::ivec2 lastSceneSize{0, 0};
     GLuint sceneFramebuffer = 0, sceneColor = 0, sceneDepth = 0;
+    // Multisampling: the 3D pass drawn into multisampled colour and depth buffers, resolved into
+    // the colour texture above.
+    int samplesWanted = 0;
+    int samples = 0;                     // of the buffers below; 0 while there are none
+    glm::ivec2 multisampledSize{0, 0};
+    GLuint multisampledFramebuffer = 0, multisampledColor = 0, multisampledDepth = 0;
     GLuint emptyVao = 0;
     GLuint quadVao = 0, quadBuffer = 0;
     GLuint uiVao = 0, uiBuffer = 0;
@@ -122,8 +138,11 @@ struct Renderer::Impl {
 
     void init();
     void release();
-    void useSceneTarget(glm::ivec2 size);
+    bool useSceneTarget(glm::ivec2 size, bool withDepth);
     void dropSceneTarget();
+    bool useMultisampledTarget(glm::ivec2 size);
+    void dropMultisampledTarget();
+    void resolveMultisampled();
     void stretchScene(glm::ivec2 windowSize);
     void ensureQuadIndices(std::size_t quads);
     const GpuMesh* mesh(const std::string& name);
@@ -190,33 +209,38 @@ void Renderer::Impl::init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-// A colour texture (filtered when stretched) and a depth buffer of the 3D pass's size.
-void Renderer::Impl::useSceneTarget(glm::ivec2 size) {
-    if (size != sceneSize) {
+// A colour texture (filtered when stretched) of the 3D pass's size, with a depth buffer when
+// asked; bound for drawing. False (with nothing bound but the window) when the driver refuses it.
+bool Renderer::Impl::useSceneTarget(glm::ivec2 size, bool withDepth) {
+    if (size != sceneSize || withDepth != sceneHasDepth) {
         dropSceneTarget();
         glGenFramebuffers(1, &sceneFramebuffer);
         glGenTextures(1, &sceneColor);
-        glGenRenderbuffers(1, &sceneDepth);
         glBindTexture(GL_TEXTURE_2D, sceneColor);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
         glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        if (withDepth) {
+            glGenRenderbuffers(1, &sceneDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        }
         sceneSize = size;
+        sceneHasDepth = withDepth;
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             std::fprintf(stderr, "renderer: cannot draw the scene at %dx%d; drawing it at full size\n", size.x, size.y);
             dropSceneTarget();
             sceneScale = 1.0f;
-            return;
+            return false;
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+    return true;
 }
 
 void Renderer::Impl::dropSceneTarget() {
@@ -226,6 +250,56 @@ void Renderer::Impl::dropSceneTarget() {
     if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
     sceneFramebuffer = sceneColor = sceneDepth = 0;
     sceneSize = {0, 0};
+    sceneHasDepth = false;
+}
+
+// Multisampled colour and depth buffers of the 3D pass's size, bound for drawing. False when the
+// driver refuses them: multisampling is then given up (said once).
+bool Renderer::Impl::useMultisampledTarget(glm::ivec2 size) {
+    if (size != multisampledSize || samples != samplesWanted) {
+        dropMultisampledTarget();
+        glGenFramebuffers(1, &multisampledFramebuffer);
+        glGenRenderbuffers(1, &multisampledColor);
+        glGenRenderbuffers(1, &multisampledDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, multisampledColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samplesWanted, GL_RGBA8, size.x, size.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, multisampledDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samplesWanted, GL_DEPTH_COMPONENT24, size.x, size.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, multisampledFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampledColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, multisampledDepth);
+        multisampledSize = size;
+        samples = samplesWanted;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            std::fprintf(stderr, "renderer: cannot draw the scene with %d samples; drawing it without multisampling\n",
+                         samplesWanted);
+            dropMultisampledTarget();
+            samplesWanted = 0;
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, multisampledFramebuffer);
+    return true;
+}
+
+void Renderer::Impl::dropMultisampledTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (multisampledFramebuffer) glDeleteFramebuffers(1, &multisampledFramebuffer);
+    if (multisampledColor) glDeleteRenderbuffers(1, &multisampledColor);
+    if (multisampledDepth) glDeleteRenderbuffers(1, &multisampledDepth);
+    multisampledFramebuffer = multisampledColor = multisampledDepth = 0;
+    multisampledSize = {0, 0};
+    samples = 0;
+}
+
+// The multisampled 3D pass averaged into the colour texture; its own buffers need not be kept.
+void Renderer::Impl::resolveMultisampled() {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampledFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFramebuffer);
+    glBlitFramebuffer(0, 0, sceneSize.x, sceneSize.y, 0, 0, sceneSize.x, sceneSize.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const GLenum spent[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
+    glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 2, spent);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 // Stretches the 3D pass over the whole window, filtered.
@@ -260,6 +334,7 @@ void Renderer::Impl::release() {
     glDeleteVertexArrays(3, arrays);
     for (GLuint program : {skyProgram, meshProgram, quadProgram, uiProgram, stretchProgram}) glDeleteProgram(program);
     dropSceneTarget();
+    dropMultisampledTarget();
 }
 
 void Renderer::Impl::ensureQuadIndices(std::size_t quads) {
@@ -609,6 +684,17 @@ float Renderer::sceneScale() const {
     return impl_->sceneScale;
 }
 
+void Renderer::setSceneSamples(int samples) {
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    impl_->samplesWanted = samples > 1 ? std::min(samples, static_cast<int>(most)) : 0;
+    if (impl_->samplesWanted < 2) impl_->samplesWanted = 0;
+}
+
+int Renderer::sceneSamples() const {
+    return impl_->samples;
+}
+
 glm::ivec2 Renderer::lastSceneSize() const {
     return impl_->lastSceneSize;
 }
@@ -617,12 +703,23 @@ void Renderer::draw(const RenderList& list, glm::ivec2 drawableSize) {
     Impl& r = *impl_;
     r.stats = FrameStats{};
     glm::ivec2 size = glm::max(drawableSize, glm::ivec2(1));
-    // The 3D pass at its scale; the camera keeps the window's shape whatever the rounding.
+    // The 3D pass at its scale; the camera keeps the window's shape whatever the rounding. Drawn
+    // smaller or multisampled, it goes into a target of its own and is stretched (or copied)
+    // over the window; otherwise straight into the window.
     glm::ivec2 scene = size;
     if (r.sceneScale < 1.0f) scene = glm::max(glm::ivec2(glm::round(glm::vec2(size) * r.sceneScale)), glm::ivec2(1));
-    if (scene != size) r.useSceneTarget(scene);
-    else r.dropSceneTarget();
-    if (r.sceneSize != scene) scene = size;   // no target to be had: drawn at full size
+    bool multisampled = r.samplesWanted > 1 && r.useMultisampledTarget(scene);
+    bool offscreen = (multisampled || scene != size) && r.useSceneTarget(scene, !multisampled);
+    if (!offscreen && (multisampled || scene != size)) {   // no smaller target to be had: full size
+        scene = size;
+        multisampled = r.samplesWanted > 1 && r.useMultisampledTarget(scene);
+        offscreen = multisampled && r.useSceneTarget(scene, false);
+        if (!offscreen && multisampled) r.samplesWanted = 0;   // nothing to resolve into
+        multisampled = offscreen;
+    }
+    if (!multisampled) r.dropMultisampledTarget();
+    if (!offscreen) r.dropSceneTarget();
+    glBindFramebuffer(GL_FRAMEBUFFER, multisampled ? r.multisampledFramebuffer : offscreen ? r.sceneFramebuffer : 0);
     r.lastSceneSize = scene;
     glViewport(0, 0, scene.x, scene.y);
     glDepthMask(GL_TRUE);
@@ -631,8 +728,18 @@ void Renderer::draw(const RenderList& list, glm::ivec2 drawableSize) {
     glDisable(GL_BLEND);
 
     r.setCamera(list.camera, size);
-    r.drawMeshes(list, false);
-    r.drawSky(list, size);  // after the opaque meshes, so covered pixels skip it
+    {
+#ifdef GLYPH_DRIVER_ALLOCATIONS_UNCHECKED
+        // The first draw call in a context has Mesa's llvmpipe make a few small allocations it
+        // keeps for as long as the driver is loaded, never freed: once it unloads they read as
+        // leaks. That call is the first opaque mesh's, or the sky's when there is none.
+        std::optional<__lsan::ScopedDisabler> driverAllocations;
+        if (!r.drawnBefore) driverAllocations.emplace();
+#endif
+        r.drawMeshes(list, false);
+        r.drawSky(list, size);  // after the opaque meshes, so covered pixels skip it
+        r.drawnBefore = true;
+    }
 
     r.buildQuads(list);
     r.ensureQuadIndices(r.quadVertices.size() / 4);
@@ -652,7 +759,8 @@ void Renderer::draw(const RenderList& list, glm::ivec2 drawableSize) {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     r.drawQuads(list, 1, r.quadBatches.size());
-    if (scene != size) r.stretchScene(size);
+    if (multisampled) r.resolveMultisampled();
+    if (offscreen) r.stretchScene(size);
 
     r.buildUi(list);
     r.drawUi(list);

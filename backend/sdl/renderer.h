@@ -13,7 +13,9 @@
 // The 3D pass (sky, meshes, shadows, lines, sprites, particles) can be drawn at a fraction of the
 // window's resolution and stretched over it (setSceneScale), where the frame would take too long
 // at full size (a software renderer on a large screen); the UI and its text are always drawn at
-// the window's own resolution, on top.
+// the window's own resolution, on top. The 3D pass can be multisampled too (setSceneSamples): it
+// is then drawn into multisampled buffers of its own and averaged into the window; the window's
+// own surface and the UI never are (the UI's edges are smoothed in its shader).
 //
 // Meshes and pictures are uploaded on first use and again only when their library version
 // changes. A mesh name the library does not know is skipped, a missing picture is drawn as plain
@@ -57,6 +59,12 @@ public:
     float sceneScale() const;
     // The size the 3D pass was drawn at in the last frame, in pixels.
     glm::ivec2 lastSceneSize() const;
+    // Samples a pixel of the 3D pass for smooth polygon edges: 0 (the default) or 1 for none,
+    // else as many as the driver allows (needs the context current). Where the driver cannot
+    // draw them, the 3D pass goes on without (said once on stderr).
+    void setSceneSamples(int samples);
+    // The samples the 3D pass was drawn with in the last frame (0: not multisampled).
+    int sceneSamples() const;
 
 private:
     struct Impl;

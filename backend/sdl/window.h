@@ -5,6 +5,10 @@
 //                                    // std::runtime_error when no window or context can be had
 //   ... renderer.draw(list, window.drawableSize()); window.present();
 //
+// The window's own surface is not multisampled: a software renderer would pay for every sample
+// of every pass, the UI's too, and making the context takes several times as long; the renderer
+// multisamples the 3D pass on its own where it is asked to (Renderer::setSceneSamples).
+//
 // drawableSize() is in real pixels (larger than size() on HiDPI screens). F11 and Alt+Enter
 // toggle fullscreen through handleEvent(); the event loop itself belongs to the caller.
 #include <optional>
@@ -21,7 +25,6 @@ struct WindowOptions {
     int height = 960;
     bool fullscreen = false;
     bool vsync = true;
-    int samples = 4;  // multisampling for smooth polygon edges; 0 for none
 };
 
 class Window {

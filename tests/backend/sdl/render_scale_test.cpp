@@ -133,5 +133,47 @@ TEST(RenderScale, TheSettingsFileChooses) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(SceneSamples, TheSettingsFileChooses) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "glyph_scene_samples_settings";
+    std::filesystem::create_directories(dir);
+    struct Setting {
+        const char* file;   // settings.json's text; null: no file
+        bool software;
+        int samples;
+        bool complains;
+    };
+    const Setting cases[] = {
+        {nullptr, false, kGraphicsCardSamples, true},
+        {R"({ "renderScale": "auto" })", false, kGraphicsCardSamples, false},
+        {R"({ "multisampling": "auto" })", true, 0, false},   // a software renderer: none
+        {R"({ "multisampling": "auto" })", false, kGraphicsCardSamples, false},
+        {R"({ "multisampling": 8 })", true, 8, false},         // asked for, even drawn by the CPU
+        {R"({ "multisampling": 0 })", false, 0, false},
+        {R"({ "multisampling": 2.5 })", false, kGraphicsCardSamples, true},
+        {R"({ "multisampling": -4 })", true, 0, true},
+        {R"({ "multisampling": true })", false, kGraphicsCardSamples, true},
+    };
+    for (const Setting& c : cases) {
+        std::filesystem::remove(dir / "settings.json");
+        if (c.file) std::ofstream(dir / "settings.json") << c.file;
+        Log::Capture log;
+        const std::string what = c.file ? c.file : "no file";
+        EXPECT_EQ(sceneSamplesFromSettings(dir.string(), c.software), c.samples) << what;
+        EXPECT_EQ(log.contains("settings: "), c.complains) << what;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The shipped file says "auto" to both, in words the game reads.
+TEST(SceneSettings, TheShippedFileLeavesBothToTheMachine) {
+    const std::string assets = GLYPH_SOURCE_DIR "/assets";
+    Log::Capture log;
+    EXPECT_TRUE(RenderScale::fromSettings(assets, kInterval, true).followsFrameTime());
+    EXPECT_FALSE(RenderScale::fromSettings(assets, kInterval, false).followsFrameTime());
+    EXPECT_EQ(sceneSamplesFromSettings(assets, true), 0);
+    EXPECT_EQ(sceneSamplesFromSettings(assets, false), kGraphicsCardSamples);
+    EXPECT_EQ(log.text(), "");
+}
+
 } // namespace
 } // namespace glyph::sdl

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -231,6 +232,76 @@ TEST_F(RenderTest, AWorldDrawnSmallerIsStretchedUnderAFullSizeUi) {
     }
     EXPECT_GT(solid, 500);
     EXPECT_EQ(same, solid) << "the UI lost parts of itself over the smaller world";
+}
+
+// A red square tilted on the screen over a plain blue sky: every pixel is red or blue but along
+// its edges, where a multisampled world mixes the two. Away from the edges the picture is the same
+// with or without samples, at either scale: nothing shifted, stretched wrong or blurred.
+TEST_F(RenderTest, MultisamplingSmoothsTheWorldsEdges) {
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    if (most < 4) GTEST_SKIP() << "the driver has " << most << " samples at most";
+    RenderList list;
+    list.camera = lookAt({0, 1, -3}, {0, 1, 0});
+    list.camera.skyTop = list.camera.skyHorizon = {0, 0, 1};
+    list.lighting.sunColor = list.lighting.ambient = glm::vec3(0);
+    list.meshes.push_back({"quad", glm::rotate(placed({0, 1, 0}, glm::vec3(2)), 0.45f, glm::vec3(0, 0, 1)), glm::vec4(0, 0, 0, 1),
+                           glm::vec3(1, 0, 0)});
+    const Picture plain = render(list);
+    enum Kind { Red, Blue, Mixed };
+    auto kind = [](const Picture& p, int x, int y) {
+        const glm::vec3 c = rgb(p, {x, y});
+        if (c.r > 0.97f && c.b < 0.03f) return Red;
+        if (c.b > 0.97f && c.r < 0.03f) return Blue;
+        return Mixed;
+    };
+    // Pixels of the plain picture with nothing but their own colour two pixels around.
+    std::vector<glm::ivec2> inner;
+    for (int y = 2; y < plain.height - 2; y += 3)
+        for (int x = 2; x < plain.width - 2; x += 3) {
+            bool alone = true;
+            for (int dy = -2; dy <= 2 && alone; ++dy)
+                for (int dx = -2; dx <= 2 && alone; ++dx) alone = kind(plain, x + dx, y + dy) == kind(plain, x, y);
+            if (alone) inner.emplace_back(x, y);
+        }
+
+    struct Case {
+        const char* name;
+        int samples;
+        float scale;
+        int drawnWith;   // sceneSamples() after the frame
+    };
+    const Case cases[] = {
+        {"none", 0, 1.0f, 0},
+        {"one_is_none", 1, 1.0f, 0},
+        {"four", 4, 1.0f, 4},
+        {"four_at_half_size", 4, 0.5f, 4},
+        {"more_than_the_driver_has", 1000, 1.0f, most},
+    };
+    for (const Case& c : cases) {
+        renderer_->setSceneSamples(c.samples);
+        renderer_->setSceneScale(c.scale);
+        const Picture shot = render(list);
+        EXPECT_EQ(renderer_->sceneSamples(), c.drawnWith) << c.name;
+        EXPECT_EQ(renderer_->lastSceneSize(), glm::ivec2(glm::vec2(window_->drawableSize()) * c.scale)) << c.name;
+        int mixed = 0, red = 0;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                mixed += kind(shot, x, y) == Mixed;
+                red += kind(shot, x, y) == Red;
+            }
+        EXPECT_GT(red, 50000) << c.name;
+        if (c.drawnWith > 1) {
+            EXPECT_GT(mixed, 800) << c.name << ": the square's edges";
+        } else if (c.scale == 1.0f) {
+            EXPECT_EQ(mixed, 0) << c.name;
+        }
+        int moved = 0;
+        for (glm::ivec2 p : inner) moved += kind(shot, p.x, p.y) != kind(plain, p.x, p.y);
+        EXPECT_EQ(moved, 0) << c.name << " of " << inner.size();
+    }
+    renderer_->setSceneSamples(0);
+    renderer_->setSceneScale(1.0f);
 }
 
 struct FacingCase {
