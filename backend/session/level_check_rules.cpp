@@ -50,8 +50,7 @@ void checkPoleBoard(const game::playercheck& board, Faults& out) {
     for (size_t i = 0; i < board.meshes.size(); ++i) {
         const MeshRenderer* mesh = board.meshes[i].get();
         const std::string entry = "pole board meshes[" + std::to_string(i) + "]";
-        if (!mesh) out.at(o, entry + " is empty");
-        else if (mesh->materials.size() < kRecolouredMaterials)
+        if (mesh && mesh->materials.size() < kRecolouredMaterials)   // an empty entry: declared beside the field
             out.at(o, entry + " has " + std::to_string(mesh->materials.size()) +
                           " materials; the collected colours need 5");
     }

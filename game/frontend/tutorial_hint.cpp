@@ -171,6 +171,7 @@ void failureHint::show(bool shown) {
 
 void failureHint::reflect(Reflect<failureHint>& r) {
     r.summary("after repeated failures at one sign board, opens the tutorial panel's hint for its shape until it is solved");
+    r.layer(kUnsolvedLayer, "the board the failures were at is unsolved while it stays here");
     r.field("player", &failureHint::player).note("the runner watched (\"aj\" when left empty)")
         .field("panel", &failureHint::panel).note("the panel opened (the front end's tutorial panel when left empty)")
         .field("failuresToHint", &failureHint::failuresToHint).atLeast(1, "failures", "in a row at one board before the hint shows")

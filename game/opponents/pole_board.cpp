@@ -155,7 +155,7 @@ void playercheck::reflect(Reflect<playercheck>& r) {
         .field("Skeleton", &playercheck::Skeleton).note("the fake board's extra sprite (a fake board needs it)")
         .field("anim", &playercheck::anim).required("its own Animator")
         .field("mat", &playercheck::mat).note("its colour is the board's collected colour")
-        .field("meshes", &playercheck::meshes).note("entry 0 is shown with the symbol; all are recoloured on collection and need 5 materials each")
+        .field("meshes", &playercheck::meshes).required("its meshes: entry 0 shows with the symbol; all are recoloured on collection and need 5 materials each")
         .field("fakeBoards", &playercheck::fakeBoards).note("a fake board: it bursts instead of paying coins")
         .field("stopWrongMethod", &playercheck::stopWrongMethod).note("collecting it leaves the race manager's polepresent set")
         .method("detection", &playercheck::detection);

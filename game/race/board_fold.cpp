@@ -62,6 +62,7 @@ void boardFold::pose() {
 
 void boardFold::reflect(Reflect<boardFold>& r) {
     r.summary("a sign board that folds its look away once the player's runner is past it; its volume stays");
+    r.layer(kSolvedLayer, "a board here is solved: its face shows the shape tinted green");
     r.field("foldSeconds", &boardFold::foldSeconds).range(0, 10, "seconds", "from upright to flat")
         .field("pivotHeight", &boardFold::pivotHeight).unit("units", "the foot of the panel, in the board's own frame")
         .field("passedBy", &boardFold::passedBy).unit("units", "how far past the board's plane the runner is when it folds")
