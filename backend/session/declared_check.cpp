@@ -18,6 +18,21 @@ bool someBehaviourReactsTo(const std::string& tag) {
     return tags.count(tag) > 0;
 }
 
+void checkDeclaredNames(const std::vector<GameObject*>& objects, std::vector<LevelFault>& faults) {
+    std::set<std::string> active, reported;
+    for (const GameObject* o : objects)
+        if (o->activeInHierarchy()) active.insert(o->name());
+    for (const LevelFault& f : faults)
+        if (f.problem.rfind("missing:", 0) == 0) reported.insert(f.object);
+    for (const GameObject* o : objects) {
+        if (!o->activeInHierarchy()) continue;
+        for (const auto& c : o->components())
+            for (const auto& [name, what] : c->type().namedObjects)
+                if (!active.count(name) && reported.insert(name).second)
+                    faults.push_back({name, "missing: no active object of this name (" + what + ")"});
+    }
+}
+
 bool handlesItsOwnVolume(const GameObject& volume) {
     for (const auto& c : volume.components())
         if (!c->type().onEntry.empty()) return true;

@@ -14,6 +14,11 @@ class GameObject;
 // True when a registered behaviour declares that its trigger entry reacts to this tag.
 bool someBehaviourReactsTo(const std::string& tag);
 
+// "missing: no active object of this name (the stroke recogniser)", once for every object that a
+// behaviour on an active object finds by name and the level lacks; a name `faults` already
+// reports missing is not reported again.
+void checkDeclaredNames(const std::vector<GameObject*>& objects, std::vector<LevelFault>& faults);
+
 // True when a behaviour on this volume declares that it reacts to whoever enters it, whatever
 // the volume's tag (a zipline segment, a tutorial step, a spring).
 bool handlesItsOwnVolume(const GameObject& volume);

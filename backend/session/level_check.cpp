@@ -49,6 +49,7 @@ public:
         if (carries<game::levelloader>()) return {};   // the loader scene has no race to check
         if (isPuzzleScene(objects_)) {
             faults_ = checkPuzzleScene(objects_);
+            checkDeclaredNames(objects_, faults_);
             checkDeclaredReferences(objects_, faults_);
             return faults_;
         }
@@ -57,13 +58,13 @@ public:
         checkRunner("aj (2)", "an opponent runner", false);
         if (GameObject* scr = named("mainscr", "the stroke recogniser"))
             if (!scr->getComponent<game::direction>()) fault(*scr, "has no direction (the stroke recogniser)");
-        named("end", "the finish point just behind the finish line");
         checkRaceManager();
         for (GameObject* o : objects_)
             if (isTriggerVolume(*o)) checkVolume(*o);
         checkSpecialObstacles(objects_, faults_);
         checkRoadsideAndRides(objects_, faults_);
         checkShopAndTexts(objects_, faults_);
+        checkDeclaredNames(objects_, faults_);
         checkDeclaredReferences(objects_, faults_);
         return faults_;
     }

@@ -23,7 +23,6 @@ std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 struct Faults {
     std::vector<LevelFault>& list;
     void at(const GameObject& o, std::string problem) { list.push_back({o.path(), std::move(problem)}); }
-    void missing(const std::string& name, std::string problem) { list.push_back({name, std::move(problem)}); }
 };
 
 GameObject* activeNamed(const std::vector<GameObject*>& objects, const std::string& name) {
@@ -79,19 +78,13 @@ bool isPuzzleScene(const std::vector<GameObject*>& objects) {
 std::vector<LevelFault> checkPuzzleScene(const std::vector<GameObject*>& objects) {
     std::vector<LevelFault> list;
     Faults out{list};
+    // The objects the puzzle finds by name are declared beside its fields (checkDeclaredNames).
     GameObject* rope = activeNamed(objects, "Rope");
-    if (!rope) out.missing("Rope", "missing: no active object of this name (the rope the puzzle unwinds)");
-    else if (!rope->getComponent<Rope>()) out.at(*rope, "has no Rope (the rope component the puzzle reads)");
+    if (!rope) return list;
+    if (!rope->getComponent<Rope>()) out.at(*rope, "has no Rope (the rope component the puzzle reads)");
     else
         for (const GameObject* piece : rope->children())
             if (!piece->getComponent<RopePiece>()) out.at(*piece, "child of \"Rope\" without a RopePiece (every child is a wrap)");
-    if (!activeNamed(objects, "LevelWinPanel"))
-        out.missing("LevelWinPanel", "missing: no active object of this name (the puzzle's win panel)");
-    for (const GameObject* o : objects)
-        if (o->getComponent<game::MoveCoins>())
-            for (const char* target : {"firstpos", "CoinPos"})
-                if (!activeNamed(objects, target))
-                    out.missing(target, "missing: no active object of this name (where a flying coin goes)");
     return list;
 }
 

@@ -70,6 +70,12 @@ void writeType(std::ostream& out, const TypeInfo& type) {
         for (const auto& t : tags) out << " `" << t << "`";
         out << "\n\n";
     }
+    if (!type.namedObjects.empty()) {
+        out << "Finds by name:";
+        for (size_t i = 0; i < type.namedObjects.size(); ++i)
+            out << (i ? ";" : "") << " \"" << type.namedObjects[i].first << "\" (" << type.namedObjects[i].second << ")";
+        out << ".\n\n";
+    }
     if (!type.onEntry.empty()) out << "Whoever enters its own trigger volume, whatever the volume's tag: it " << type.onEntry << ".\n\n";
     for (const auto& [layer, why] : type.layers) out << "Relies on layer " << layerName(layer) << ": " << why << ".\n\n";
     if (type.fields.empty()) return;

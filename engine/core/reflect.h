@@ -340,6 +340,7 @@ struct TypeInfo {
     std::vector<std::string> reactsTo;                    // volume tags its trigger entry reacts to
     std::vector<std::pair<int, std::string>> layers;      // layers it relies on, and what for
     std::string onEntry;   // what it does with whoever enters its own volume, whatever the tag; "" if nothing
+    std::vector<std::pair<std::string, std::string>> namedObjects;   // objects it finds by name, and what for
     // Which frame-loop handlers the class has of its own: the World calls only those.
     bool hasFixedUpdate = true;
     bool hasUpdate = true;
@@ -433,6 +434,11 @@ public:
     Reflect& reactsTo(const std::vector<std::string>& tags) {
         for (const auto& t : tags)
             if (std::find(info_.reactsTo.begin(), info_.reactsTo.end(), t) == info_.reactsTo.end()) info_.reactsTo.push_back(t);
+        return *this;
+    }
+    // It finds the active object of this name in the scene: a level without one is at fault.
+    Reflect& findsByName(const char* name, const char* what) {
+        info_.namedObjects.emplace_back(name, what);
         return *this;
     }
     // Its own trigger volume reacts to whoever enters it, whatever the volume's tag says.

@@ -97,6 +97,7 @@ void shopManager::changeCharacterMethod(int number) {
 }
 
 void shopManager::reflect(Reflect<shopManager>& r) {
+    r.findsByName("aj", "the player's runner, dressed as the shop closes");
     r.summary("the character shop: its display models, what the player's runner wears when it closes");
     r.field("players", &shopManager::players)
         .field("opp", &shopManager::opp)

@@ -143,6 +143,7 @@ void playercheck::collectCoins() {
 }
 
 void playercheck::reflect(Reflect<playercheck>& r) {
+    r.findsByName("aj", "the player's runner").findsByName("mainscr", "the stroke recogniser, whose stroke it tests");
     r.summary("a roadside pole board, tagged with its shape: a fitting stroke within 15 units collects it (coins, or a burst if fake)");
     r.field("dis", &playercheck::dis).unit("units", "distance to the player's runner, every frame")
         .field("player", &playercheck::player)

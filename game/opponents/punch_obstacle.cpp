@@ -131,6 +131,7 @@ void RotateObject::dragToTurn() {
 void RotateObject::retrylevel() { world().loadScene(levelno); }
 
 void RotateObject::reflect(Reflect<RotateObject>& r) {
+    r.findsByName("Rope", "the rope the puzzle unwinds").findsByName("LevelWinPanel", "the puzzle's win panel");
     r.summary("the rope-unwind puzzle: dragging turns the spool; each freed wrap bursts, and the last one wins");
     r.field("ropeParent", &RotateObject::ropeParent).note("\"Rope\": its children are the wraps")
         .field("cubepose", &RotateObject::cubepose)

@@ -67,6 +67,8 @@ void king::CrownMethod(Transform& Player) {
 }
 
 void king::reflect(Reflect<king>& r) {
+    r.findsByName("end", "the finish point just behind the finish line")
+        .findsByName("aj", "the player's runner").findsByName("aj (1)", "an opponent runner").findsByName("aj (2)", "an opponent runner");
     r.summary("the crown: sits on the runner nearest the finish point \"end\"");
     r.field("head", &king::head)
         .field("head1", &king::head1)
@@ -107,6 +109,7 @@ void playerkilling::update() {
 }
 
 void playerkilling::reflect(Reflect<playerkilling>& r) {
+    r.findsByName("aj", "the player's runner");
     r.summary("logs its distance to the player's runner every frame, and \"kill the player\" when it is close");
     r.field("dis", &playerkilling::dis)
         .field("player", &playerkilling::player)

@@ -43,6 +43,7 @@ void MoveCoins::update() {
 }
 
 void MoveCoins::reflect(Reflect<MoveCoins>& r) {
+    r.findsByName("firstpos", "where a flying coin goes first").findsByName("CoinPos", "where a flying coin goes");
     r.summary("a coin that flies to \"firstpos\", then to \"CoinPos\"");
     r.field("movepos", &MoveCoins::movepos).note("\"CoinPos\", found at start: the last target")
         .field("firstpos", &MoveCoins::firstpos).note("\"firstpos\", found at start: the first target")

@@ -74,6 +74,7 @@ void distance::update() {
 }
 
 void distance::reflect(Reflect<distance>& r) {
+    r.findsByName("aj", "the player's runner, whose Animator it triggers");
     r.summary("fires an animation trigger on the player's runner at a whole-number distance from it");
     r.field("player", &distance::player)
         .field("dis", &distance::dis).unit("units", "the distance now, truncated")

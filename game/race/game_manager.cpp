@@ -110,6 +110,7 @@ void GameManager::WrongMethod(glm::vec3 pos) {
 }
 
 void GameManager::reflect(Reflect<GameManager>& r) {
+    r.findsByName("aj", "the player's runner");
     r.summary("the race manager: start, rating pop-ups, the end glide, the win and lose panels, the shared templates");
     r.field("coinEffect", &GameManager::coinEffect).required("the effect spawned at a picked coin")
         .field("poleEffects", &GameManager::poleEffects).required("the effect of a collected pole board")

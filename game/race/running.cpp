@@ -326,6 +326,7 @@ void running::r() { a1->setTrigger("run"); }
 // ----------------------------------------------------------------------------------------------
 
 void running::reflect(Reflect<running>& r) {
+    r.findsByName("mainscr", "the stroke recogniser");
     r.summary("the player's runner, \"aj\": reads the sign ahead, judges the player's strokes, runs the stunts");
     r.reactsTo(reactionTags())
         .layer(layers::kSign, "its forward ray reveals the unsolved sign board ahead; reaching one still here fails")

@@ -259,10 +259,10 @@ TEST(LevelCheckCommand, WritesOneLinePerFaultWithFileAndObject) {
     const CheckRun r = runCheck({kClean, broken});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out,
-              broken + ": end: missing: no active object of this name (the finish point just behind the finish line)\n" +
-                  broken + ": bar: trigger volume with unknown tag \"Roll\" (neither a sign shape nor an obstacle tag)\n" +
+              broken + ": bar: trigger volume with unknown tag \"Roll\" (neither a sign shape nor an obstacle tag)\n" +
                   broken + ": tunnel: obstacle volume \"roll\" is on layer 0, where the opponents take it for a sign board"
-                           " (use layer 8)\n");
+                           " (use layer 8)\n" +
+                  broken + ": end: missing: no active object of this name (the finish point just behind the finish line)\n");
     EXPECT_EQ(r.err, "");
 }
 
