@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -179,34 +180,50 @@ struct Ground {
     std::vector<const Transform*> planes;
     std::vector<const Track*> tracks;
 
-    Ground(World& world, const std::vector<MeshRenderer*>& renderers, const std::vector<Track*>& shownTracks)
-        : physics(world.system<Physics>()) {
+    Ground(World& world, const std::vector<const Transform*>& groundPlanes, const std::vector<Track*>& shownTracks)
+        : physics(world.system<Physics>()), planes(groundPlanes), tracks(shownTracks.begin(), shownTracks.end()) {}
+
+    static bool isPlane(const MeshRenderer& r) {
+        return r.enabled() && r.mesh == "plane" && r.gameObject().layer == kGroundLayer;
+    }
+    static std::vector<const Transform*> planesOf(const std::vector<MeshRenderer*>& renderers) {
+        std::vector<const Transform*> found;
         for (MeshRenderer* r : renderers)
-            if (r->enabled() && r->mesh == "plane" && r->gameObject().layer == kGroundLayer) planes.push_back(&r->gameObject().transform());
-        for (Track* t : shownTracks) tracks.push_back(t);
+            if (isPlane(*r)) found.push_back(&r->gameObject().transform());
+        return found;
+    }
+
+    // Ground at height y counts for a point when it lies at or below it; the highest counts.
+    static void offer(std::optional<float>& best, glm::vec3 point, float y) {
+        if (y <= point.y + 0.1f && (!best || y > *best)) best = y;
+    }
+    void offerSolid(glm::vec3 point, std::optional<float>& best) const {
+        if (!physics) return;
+        // The collision world is as the last physics step left it: at most a step behind.
+        auto hit = physics->collisionWorld().raycast(point, glm::vec3(0, -1, 0), kShadowReach, 1u << kGroundLayer);
+        if (hit) offer(best, point, hit->point.y);
+    }
+    void offerPlanes(glm::vec3 point, std::optional<float>& best) const {
+        for (const Transform* plane : planes) {
+            const glm::vec3 local = plane->inverseTransformPoint(point);
+            if (std::abs(local.x) <= 5.0f && std::abs(local.z) <= 5.0f) offer(best, point, plane->transformPoint({local.x, 0, local.z}).y);
+        }
+    }
+    void offerTracks(glm::vec3 point, std::optional<float>& best) const {
+        for (const Track* track : tracks) {
+            const Spline& path = track->spline();
+            if (path.length() <= 0.0) continue;
+            const glm::vec3 on = path.positionAt(path.nearestFraction(point));
+            if (glm::length(glm::vec2(on.x - point.x, on.z - point.z)) <= track->width * 0.5f) offer(best, point, on.y);
+        }
     }
 
     // The height of the highest ground at or below the point.
     std::optional<float> below(glm::vec3 point) const {
         std::optional<float> best;
-        auto offer = [&](float y) {
-            if (y <= point.y + 0.1f && (!best || y > *best)) best = y;
-        };
-        if (physics) {
-            // The collision world is as the last physics step left it: at most a step behind.
-            auto hit = physics->collisionWorld().raycast(point, glm::vec3(0, -1, 0), kShadowReach, 1u << kGroundLayer);
-            if (hit) offer(hit->point.y);
-        }
-        for (const Transform* plane : planes) {
-            const glm::vec3 local = plane->inverseTransformPoint(point);
-            if (std::abs(local.x) <= 5.0f && std::abs(local.z) <= 5.0f) offer(plane->transformPoint({local.x, 0, local.z}).y);
-        }
-        for (const Track* track : tracks) {
-            const Spline& path = track->spline();
-            if (path.length() <= 0.0) continue;
-            const glm::vec3 on = path.positionAt(path.nearestFraction(point));
-            if (glm::length(glm::vec2(on.x - point.x, on.z - point.z)) <= track->width * 0.5f) offer(on.y);
-        }
+        offerSolid(point, best);
+        offerPlanes(point, best);
+        offerTracks(point, best);
         return best;
     }
 };
@@ -214,16 +231,18 @@ struct Ground {
 // A shadow lies within kShadowReach below its caster and is at most kLargestShadow across.
 constexpr float kLargestShadow = 4.0f;
 
-void addShadow(const Ground& ground, const Transform& caster, const ViewVolume& view, RenderList& list) {
-    const glm::vec3 at = caster.position();
-    // Where the ground is need not be looked for when nowhere it could be is in view.
+// Where the ground could be under a caster at `at` is nowhere in view: its shadow cannot show.
+bool columnOutOfView(const ViewVolume& view, glm::vec3 at) {
     const float halfReach = (kShadowReach + 0.1f) * 0.5f;
-    if (!view.sees({at.x, at.y + 0.1f - halfReach, at.z}, std::hypot(halfReach, kLargestShadow))) return;
-    const std::optional<float> floor = ground.below(at);
+    return !view.sees({at.x, at.y + 0.1f - halfReach, at.z}, std::hypot(halfReach, kLargestShadow));
+}
+
+// The shadow of a caster at `at`, of the given size, on ground at `floor` (if any), when in view.
+void placeShadow(glm::vec3 at, glm::vec3 lossyScale, std::optional<float> floor, const ViewVolume& view, RenderList& list) {
     if (!floor) return;
     const float height = at.y - *floor;
     if (height > kShadowReach) return;
-    const glm::vec3 scale = glm::abs(caster.lossyScale());
+    const glm::vec3 scale = glm::abs(lossyScale);
     float radius = std::clamp(std::max(scale.x, scale.z), 0.15f, kLargestShadow);
     // A body at standing height keeps its full blob; one in the air leaves a smaller one.
     radius *= std::clamp(1.0f - std::max(height - 1.5f, 0.0f) / 10.0f, 0.45f, 1.0f);
@@ -232,30 +251,50 @@ void addShadow(const Ground& ground, const Transform& caster, const ViewVolume& 
     list.shadows.push_back({shadow, radius});
 }
 
+void addShadow(const Ground& ground, const Transform& caster, const ViewVolume& view, RenderList& list) {
+    const glm::vec3 at = caster.position();
+    // Where the ground is need not be looked for when nowhere it could be is in view.
+    if (columnOutOfView(view, at)) return;
+    placeShadow(at, caster.lossyScale(), ground.below(at), view, list);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The draws
 
+// A renderer whose mesh is "track" draws the ribbon of the Track on its own object.
+bool drawsRibbon(const MeshRenderer& renderer) {
+    return renderer.mesh == "track" && renderer.gameObject().getComponent<Track>();
+}
+
+const glm::mat4 kIdentity(1.0f);
+
+// The draw of a shown renderer whose object's world matrix is `model`.
+MeshDraw meshDraw(const MeshRenderer& renderer, const glm::mat4& model) {
+    const Material material = renderer.materials.empty() ? Material{} : renderer.materials.front();
+    MeshDraw draw{renderer.mesh, model, rgba(material.color), glm::vec3(material.emission.r, material.emission.g, material.emission.b)};
+    // A mesh is drawn in one colour; a second material shows as a glow over the first (a
+    // sinking stepping stone paints its second material green, black while it rests).
+    if (renderer.materials.size() > 1) {
+        const Color& glow = renderer.materials[1].color;
+        draw.emission += glm::vec3(glow.r, glow.g, glow.b) * kSecondMaterialGlow;
+    }
+    if (drawsRibbon(renderer)) {
+        draw.mesh = SceneAdapter::trackMeshName(renderer.gameObject());
+        draw.model = kIdentity;   // the path is in world space already
+    }
+    return draw;
+}
+
+// Every renderer worked out afresh.
 template <class Bounds>
 void addMeshes(World& world, const std::vector<Track*>& shownTracks, const Overlays& overlays, const ViewVolume& view,
                Bounds&& boundsOf, RenderList& list) {
     const std::vector<MeshRenderer*> renderers = world.findObjectsOfType<MeshRenderer>();
-    const Ground ground(world, renderers, shownTracks);
+    const Ground ground(world, Ground::planesOf(renderers), shownTracks);
     for (MeshRenderer* renderer : renderers) {
         if (!renderer->enabled()) continue;
         const GameObject& object = renderer->gameObject();
-        const Material material = renderer->materials.empty() ? Material{} : renderer->materials.front();
-        MeshDraw draw{renderer->mesh, object.transform().localToWorld(), rgba(material.color),
-                      glm::vec3(material.emission.r, material.emission.g, material.emission.b)};
-        // A mesh is drawn in one colour; a second material shows as a glow over the first (a
-        // sinking stepping stone paints its second material green, black while it rests).
-        if (renderer->materials.size() > 1) {
-            const Color& glow = renderer->materials[1].color;
-            draw.emission += glm::vec3(glow.r, glow.g, glow.b) * kSecondMaterialGlow;
-        }
-        if (renderer->mesh == "track" && object.getComponent<Track>()) {
-            draw.mesh = SceneAdapter::trackMeshName(object);
-            draw.model = glm::mat4(1.0f);   // the path is in world space already
-        }
+        MeshDraw draw = meshDraw(*renderer, object.transform().localToWorld());
         const glm::vec3 at(draw.model[3]);
         if (const Overlay* overlay = overlays.at(at)) {
             draw.model = overlay->matrix(overlay->depth(at)) * draw.model;
@@ -345,7 +384,147 @@ void addParticles(World& world, const Overlays& overlays, RenderList& list) {
 
 } // namespace
 
-SceneAdapter::SceneAdapter(MeshLibrary& meshes, PictureLibrary& pictures) : meshes_(meshes), pictures_(pictures) {
+// The meshes walked with what did not change since the last frame kept: the same list as
+// addMeshes gives.
+struct KeptWalk {
+    using Kept = SceneAdapter::Kept;
+
+    static bool chainUnchanged(const Kept& k, const Transform& t) {
+        const Transform* link = &t;
+        for (int i = 0; i < k.chainLength; ++i, link = link->parent()) {
+            const SceneAdapter::Link& l = k.chain[static_cast<std::size_t>(i)];
+            if (link != l.transform || link->localPosition != l.position || link->localRotation != l.rotation ||
+                link->localScale != l.scale)
+                return false;
+        }
+        return k.chainLength >= 0 && link == nullptr;
+    }
+
+    static void recordChain(Kept& k, const Transform& t) {
+        int n = 0;
+        for (const Transform* link = &t; link; link = link->parent(), ++n) {
+            if (n == SceneAdapter::kChainLinks) {
+                k.chainLength = -1;   // deeper than kept: worked out every time
+                return;
+            }
+            k.chain[static_cast<std::size_t>(n)] = {link, link->localPosition, link->localRotation, link->localScale};
+        }
+        k.chainLength = n;
+    }
+
+    // One kept entry for each of this frame's renderers, in their order; an entry stays with its
+    // renderer while the renderer lives.
+    static void match(SceneAdapter& a, const std::vector<MeshRenderer*>& renderers) {
+        if (renderers == a.renderers_) return;
+        std::unordered_map<MeshRenderer*, Kept> old;
+        old.reserve(a.kept_.size());
+        for (Kept& k : a.kept_) old.emplace(k.renderer, std::move(k));
+        a.kept_.clear();
+        a.kept_.reserve(renderers.size());
+        for (MeshRenderer* r : renderers) {
+            auto found = old.find(r);
+            if (found == old.end()) {
+                a.kept_.emplace_back().renderer = r;
+                continue;
+            }
+            a.kept_.push_back(std::move(found->second));
+            old.erase(found);
+        }
+        a.renderers_ = renderers;
+    }
+
+    // The world matrix again, and what follows from it, once a link of the chain moved.
+    static void refresh(Kept& k) {
+        const Transform& t = k.renderer->gameObject().transform();
+        if (chainUnchanged(k, t)) return;
+        k.model = t.localToWorld();
+        k.position.reset();
+        k.lossyScale.reset();
+        k.sphereKnown = false;
+        recordChain(k, t);
+    }
+
+    static bool inView(SceneAdapter& a, Kept& k, const ViewVolume& view) {
+        const std::string& mesh = k.renderer->mesh;
+        if (!k.sphereKnown || k.entry->version != k.version || k.mesh != mesh) {
+            k.sphereKnown = false;
+            k.mesh = mesh;
+            const SceneAdapter::MeshBounds* bounds = a.boundsOf(mesh);
+            if (!bounds) return true;   // a mesh the library does not hold: the renderer names it
+            k.entry = a.meshes_.find(mesh);
+            k.version = bounds->version;
+            k.centre = moved(k.model, bounds->centre);
+            k.radius = bounds->radius * largestScale(k.model);
+            k.sphereKnown = true;
+        }
+        return view.sees(k.centre, k.radius);
+    }
+
+    // The ground already found under a caster at `at` bounds where its shadow can lie: between
+    // that and the caster, within reach. When none of that is in view, the solid ground below
+    // need not be looked for. (A size that is no number shows wherever it lies.)
+    static bool shadowOutOfView(const ViewVolume& view, glm::vec3 at, float found, glm::vec3 lossyScale) {
+        if (std::isnan(lossyScale.x) || std::isnan(lossyScale.z)) return false;
+        const float low = std::max(found, at.y - kShadowReach), high = at.y + 0.1f;
+        if (!(low <= high)) return false;
+        const float half = (high - low) * 0.5f;
+        return !view.sees({at.x, low + half, at.z}, std::hypot(half, kLargestShadow) + 0.01f);
+    }
+
+    static void addShadow(SceneAdapter& a, Kept& k, const Ground& ground, const ViewVolume& view, RenderList& list) {
+        const Transform& caster = k.renderer->gameObject().transform();
+        if (!k.position) k.position = caster.position();
+        const glm::vec3 at = *k.position;
+        if (columnOutOfView(view, at)) return;
+        if (k.tracksVersion != a.tracksVersion_ || k.trackAt != at) {
+            k.trackFloor.reset();
+            ground.offerTracks(at, k.trackFloor);
+            k.trackAt = at;
+            k.tracksVersion = a.tracksVersion_;
+        }
+        std::optional<float> floor = k.trackFloor;
+        ground.offerPlanes(at, floor);
+        if (!k.lossyScale) k.lossyScale = caster.lossyScale();
+        if (floor && shadowOutOfView(view, at, *floor, *k.lossyScale)) return;
+        ground.offerSolid(at, floor);
+        placeShadow(at, *k.lossyScale, floor, view, list);
+    }
+
+    static void addMeshes(SceneAdapter& a, World& world, const std::vector<Track*>& shownTracks, const Overlays& overlays,
+                          const ViewVolume& view, RenderList& list) {
+        match(a, world.findObjectsOfType<MeshRenderer>());
+        std::vector<const Transform*> planes;
+        for (Kept& k : a.kept_) {
+            if (!k.renderer->enabled()) continue;
+            refresh(k);
+            if (Ground::isPlane(*k.renderer)) planes.push_back(&k.renderer->gameObject().transform());
+        }
+        const Ground ground(world, planes, shownTracks);
+        for (Kept& k : a.kept_) {
+            const MeshRenderer& renderer = *k.renderer;
+            if (!renderer.enabled()) continue;
+            const bool ribbon = drawsRibbon(renderer);
+            const glm::vec3 at(ribbon ? kIdentity[3] : k.model[3]);
+            if (const Overlay* overlay = overlays.at(at)) {
+                MeshDraw draw = meshDraw(renderer, k.model);
+                draw.model = overlay->matrix(overlay->depth(at)) * draw.model;
+                list.meshes.push_back(std::move(draw));
+                continue;
+            }
+            if (renderer.castShadow) addShadow(a, k, ground, view, list);
+            if (ribbon) {
+                const SceneAdapter::MeshBounds* bounds = a.boundsOf(SceneAdapter::trackMeshName(renderer.gameObject()));
+                if (bounds && !view.sees(moved(kIdentity, bounds->centre), bounds->radius * largestScale(kIdentity))) continue;
+            } else if (!inView(a, k, view)) {
+                continue;
+            }
+            list.meshes.push_back(meshDraw(renderer, k.model));
+        }
+    }
+};
+
+SceneAdapter::SceneAdapter(MeshLibrary& meshes, PictureLibrary& pictures, Walk walk)
+    : meshes_(meshes), pictures_(pictures), walk_(walk) {
     addPolePictures(pictures_);
 }
 
@@ -399,10 +578,27 @@ const SceneAdapter::MeshBounds* SceneAdapter::boundsOf(const std::string& mesh) 
     return &bounds;
 }
 
+SceneAdapter::TrackKey SceneAdapter::keyOf(const Track& track) {
+    const Spline& path = track.spline();
+    return {path.controlPoints(), track.width, track.laneWidth, path.closed()};
+}
+
 void SceneAdapter::updateTracks(const std::vector<Track*>& shownTracks) {
+    bool same = groundTracks_.size() == shownTracks.size();
+    for (std::size_t i = 0; same && i < shownTracks.size(); ++i) {
+        const Track& track = *shownTracks[i];
+        const TrackKey& was = groundTracks_[i].second;
+        same = groundTracks_[i].first == &track && was.points == track.spline().controlPoints() && was.width == track.width &&
+               was.laneWidth == track.laneWidth && was.closed == track.spline().closed();
+    }
+    if (!same) {
+        ++tracksVersion_;
+        groundTracks_.clear();
+        for (const Track* track : shownTracks) groundTracks_.emplace_back(track, keyOf(*track));
+    }
     for (Track* track : shownTracks) {
         const Spline& path = track->spline();
-        TrackKey key{path.controlPoints(), track->width, track->laneWidth};
+        TrackKey key = keyOf(*track);
         const std::string name = trackMeshName(track->gameObject());
         auto found = tracks_.find(name);
         if (found != tracks_.end() && found->second == key) continue;
@@ -441,7 +637,8 @@ void SceneAdapter::fill(World& world, RenderList& list, const UiFeedback& feedba
         const Screen size = screen ? *screen : Screen{};
         view = ViewVolume(list.camera, static_cast<float>(size.width) / static_cast<float>(std::max(size.height, 1)));
     }
-    addMeshes(world, shownTracks, overlays, view, [this](const std::string& mesh) { return boundsOf(mesh); }, list);
+    if (walk_ == Walk::kept) KeptWalk::addMeshes(*this, world, shownTracks, overlays, view, list);
+    else addMeshes(world, shownTracks, overlays, view, [this](const std::string& mesh) { return boundsOf(mesh); }, list);
     addSprites(world, overlays, view, list);
     for (const SpriteDraw& sprite : list.sprites) drawSignPicture(sprite.picture);
     addLines(world, overlays, list);

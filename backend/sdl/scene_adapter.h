@@ -27,8 +27,17 @@
 // draws no more than the stretch in view. What an overlay camera moves in front of the view is
 // always drawn.
 //
+// A long level costs little more than a short one: each mesh's world pose and bounds are kept
+// from frame to frame and worked out again only when a transform on its chain up to the root, or
+// its mesh, changed; a shadow caster keeps where the tracks lie below it while neither it nor the
+// tracks moved, and no ground is looked for under a caster whose shadow could not show. The list
+// is the same as a walk that works everything out afresh (`Walk::plain`, which the tests compare
+// against).
+//
 // The UI: see ui_pass.h for what is drawn and in which order.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,7 +50,9 @@
 namespace glyph {
 class Camera;
 class GameObject;
+class MeshRenderer;
 class Track;
+class Transform;
 class World;
 } // namespace glyph
 
@@ -54,7 +65,11 @@ struct CameraLayers {
 
 class SceneAdapter {
 public:
-    SceneAdapter(MeshLibrary& meshes, PictureLibrary& pictures);
+    // How the meshes are walked: keeping what did not change (the game's), or everything worked
+    // out afresh each frame (the reference the kept walk must match).
+    enum class Walk { kept, plain };
+
+    SceneAdapter(MeshLibrary& meshes, PictureLibrary& pictures, Walk walk = Walk::kept);
 
     void fill(World& world, RenderList& list, const UiFeedback& feedback = {});
 
@@ -74,8 +89,39 @@ private:
     struct TrackKey {
         std::vector<glm::vec3> points;
         float width = 0, laneWidth = 0;
+        bool closed = false;
         bool operator==(const TrackKey&) const = default;
     };
+    static TrackKey keyOf(const Track& track);
+
+    // One link of a transform chain, with its local values as they were when last looked at.
+    struct Link {
+        const Transform* transform = nullptr;
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1, 0, 0, 0};
+        glm::vec3 scale{1.0f};
+    };
+    static constexpr int kChainLinks = 6;
+    // What one mesh renderer's chain and mesh gave when last worked out.
+    struct Kept {
+        MeshRenderer* renderer = nullptr;
+        int chainLength = -1;   // -1: work it out again (also for chains deeper than kept)
+        std::array<Link, kChainLinks> chain;
+        glm::mat4 model{1.0f};
+        std::optional<glm::vec3> position, lossyScale;   // worked out when first asked for
+        // The bounding sphere in the world, for `mesh` at `version`; no entry: not culled.
+        std::string mesh;
+        const MeshLibrary::Entry* entry = nullptr;
+        std::uint64_t version = 0;
+        bool sphereKnown = false;
+        glm::vec3 centre{0.0f};
+        float radius = 0.0f;
+        // The highest track point below `trackAt`, for the tracks at `tracksVersion`.
+        glm::vec3 trackAt{0.0f};
+        long tracksVersion = -1;
+        std::optional<float> trackFloor;
+    };
+    friend struct KeptWalk;
 
     void updateTracks(const std::vector<Track*>& shownTracks);
     void drawSignPicture(const std::string& name);   // when it names a sign not drawn yet
@@ -84,6 +130,11 @@ private:
 
     MeshLibrary& meshes_;
     PictureLibrary& pictures_;
+    Walk walk_;
+    std::vector<MeshRenderer*> renderers_;   // as last walked; kept_ holds one entry for each
+    std::vector<Kept> kept_;
+    std::vector<std::pair<const Track*, TrackKey>> groundTracks_;
+    long tracksVersion_ = 0;   // grows whenever a track that shadows fall on changes
     std::unordered_map<std::string, TrackKey> tracks_;
     std::unordered_map<std::string, MeshBounds> bounds_;
 };

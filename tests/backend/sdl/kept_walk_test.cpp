@@ -1,0 +1,218 @@
+// The render list the game builds keeps each mesh's pose, bounds and the tracks under its shadow
+// from frame to frame; it must be the same list, mesh for mesh and shadow for shadow in the same
+// order, as a walk that works everything out afresh. Both walk the same world after each change.
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
+
+#include "backend/sdl/scene_adapter.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "engine/render/components.h"
+#include "engine/track/track.h"
+#include "window_fixture.h"
+
+namespace glyph::sdl {
+namespace {
+
+std::string describe(const MeshDraw& d) {
+    std::ostringstream out;
+    out << d.mesh << " at (" << d.model[3].x << ", " << d.model[3].y << ", " << d.model[3].z << ")";
+    return out.str();
+}
+
+// Both walks over the same world, each with libraries of its own.
+class Walks {
+public:
+    void fill(World& world) {
+        kept_.fill(world, keptList_);
+        plain_.fill(world, plainList_);
+    }
+
+    // The first difference between the two lists, or "" when they are the same.
+    std::string difference() const {
+        const RenderList &k = keptList_, &p = plainList_;
+        for (std::size_t i = 0; i < std::min(k.meshes.size(), p.meshes.size()); ++i) {
+            const MeshDraw &a = k.meshes[i], &b = p.meshes[i];
+            if (a.mesh != b.mesh || a.model != b.model || a.color != b.color || a.emission != b.emission)
+                return "mesh " + std::to_string(i) + ": kept " + describe(a) + ", afresh " + describe(b);
+        }
+        if (k.meshes.size() != p.meshes.size())
+            return std::to_string(k.meshes.size()) + " meshes kept, " + std::to_string(p.meshes.size()) + " afresh";
+        for (std::size_t i = 0; i < std::min(k.shadows.size(), p.shadows.size()); ++i)
+            if (k.shadows[i].position != p.shadows[i].position || k.shadows[i].radius != p.shadows[i].radius)
+                return "shadow " + std::to_string(i);
+        if (k.shadows.size() != p.shadows.size())
+            return std::to_string(k.shadows.size()) + " shadows kept, " + std::to_string(p.shadows.size()) + " afresh";
+        return "";
+    }
+
+    const RenderList& list() const { return keptList_; }
+
+private:
+    MeshLibrary keptMeshes_, plainMeshes_;
+    PictureLibrary keptPictures_, plainPictures_;
+    SceneAdapter kept_{keptMeshes_, keptPictures_, SceneAdapter::Walk::kept};
+    SceneAdapter plain_{plainMeshes_, plainPictures_, SceneAdapter::Walk::plain};
+    RenderList keptList_, plainList_;
+};
+
+bool lists(const RenderList& list, glm::vec3 position) {
+    for (const MeshDraw& d : list.meshes)
+        if (glm::distance(glm::vec3(d.model[3]), position) < 1e-4f) return true;
+    return false;
+}
+
+// One change to the fixture scene, made between two frames.
+struct Change {
+    const char* name;
+    std::function<void(World&)> make;
+};
+
+Transform& at(World& w, const char* path) { return w.findPath(path)->transform(); }
+
+// A solid step of ground (layer 9) under the red box's usual place.
+void addStep(World& w) {
+    GameObject& step = w.createObject("step");
+    step.layer = 9;
+    step.transform().localPosition = {-2.6f, 0.5f, 4};
+    step.addComponent<BoxCollider>().size = {3, 1, 3};
+}
+
+// Each case is a story of changes; after every change (and the frame that follows) the kept walk
+// gives the list the fresh walk gives.
+struct Story {
+    const char* name;
+    std::vector<Change> changes;
+    friend void PrintTo(const Story& s, std::ostream* out) { *out << s.name; }
+};
+
+class KeptWalkTest : public ::testing::TestWithParam<Story> {};
+
+TEST_P(KeptWalkTest, GivesTheListAWalkAfreshGives) {
+    std::unique_ptr<GameSession> session = test::openFixture();
+    World& world = session->world();
+    Walks walks;
+    walks.fill(world);
+    ASSERT_EQ(walks.difference(), "") << "before any change";
+    for (const Change& change : GetParam().changes) {
+        change.make(world);
+        walks.fill(world);   // at once, before a frame has run
+        ASSERT_EQ(walks.difference(), "") << "after " << change.name;
+        session->frame(1.0 / 60);
+        walks.fill(world);
+        ASSERT_EQ(walks.difference(), "") << "a frame after " << change.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapter, KeptWalkTest,
+    ::testing::Values(
+        Story{"moves_into_and_out_of_view",
+              {{"behind the camera", [](World& w) { at(w, "red box").localPosition = {0, 1, -20}; }},
+               {"into view", [](World& w) { at(w, "red box").localPosition = {-1, 1, 6}; }},
+               {"off the side", [](World& w) { at(w, "red box").localPosition = {-60, 1, 10}; }},
+               {"above the view over ground in view", [](World& w) { at(w, "red box").localPosition = {-3.2f, 14, 2}; }},
+               {"turned away", [](World& w) { at(w, "red box").localRotation = glm::quat(glm::radians(glm::vec3(0, 90, 0))); }},
+               {"grown", [](World& w) { at(w, "red box").localScale = glm::vec3(30); }}}},
+        Story{"turned_off_and_on",
+              {{"renderer off", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->setEnabled(false); }},
+               {"renderer on", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->setEnabled(true); }},
+               {"object off", [](World& w) { w.findPath("blue ball")->setActive(false); }},
+               {"moved while off", [](World& w) { at(w, "blue ball").localPosition = {0, 1, 3}; }},
+               {"object on", [](World& w) { w.findPath("blue ball")->setActive(true); }},
+               {"no shadow", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->castShadow = false; }},
+               {"shadow again", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->castShadow = true; }}}},
+        Story{"removed_and_copied",
+              {{"a copy in view", [](World& w) { w.spawn(*w.findPath("red box"), {1, 1, 8}, glm::quat(1, 0, 0, 0)); }},
+               {"the original removed", [](World& w) { w.remove(*w.findPath("red box")); }},
+               {"another copy where the original stood",
+                [](World& w) { w.spawn(*w.findPath("blue ball"), {-2.6f, 2, 4}, glm::quat(1, 0, 0, 0)); }}}},
+        Story{"re_parented",
+              {{"under the ball", [](World& w) { at(w, "red box").setParent(&at(w, "blue ball"), false); }},
+               {"the ball moves", [](World& w) { at(w, "blue ball").localPosition = {-4, 3, 12}; }},
+               {"the ball shrinks", [](World& w) { at(w, "blue ball").localScale = glm::vec3(0.2f); }},
+               {"back to the root", [](World& w) { at(w, "blue ball/red box").setParent(nullptr, true); }},
+               {"the ball moves again", [](World& w) { at(w, "blue ball").localPosition = {40, 3, 12}; }}}},
+        Story{"another_mesh",
+              {{"a sphere", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->mesh = "sphere"; }},
+               {"a mesh nobody made", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->mesh = "no such"; }},
+               {"a box again", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->mesh = "box"; }},
+               {"a new colour", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->materials[0].color = {0, 1, 0, 1}; }}}},
+        Story{"the_ground_changes",
+              {{"over the track", [](World& w) { at(w, "red box").localPosition = {0, 0.6f, 30}; }},
+               {"the track rises", [](World& w) {
+                    Track& track = *w.findPath("Track")->getComponent<Track>();
+                    track.points = {{0, 0.4f, -6}, {0, 0.4f, 40}};
+                    track.rebuild();
+                }},
+               {"the track narrows", [](World& w) { w.findPath("Track")->getComponent<Track>()->width = 0.5f; }},
+               {"over the plane", [](World& w) { at(w, "red box").localPosition = {-3.2f, 3, 12}; }},
+               {"the plane rises", [](World& w) { at(w, "ground").localPosition = {0, 1, 10}; }},
+               {"the plane is no ground", [](World& w) { w.findPath("ground")->layer = 0; }},
+               {"a solid step below", [](World& w) {
+                    at(w, "red box").localPosition = {-2.6f, 2, 4};
+                    addStep(w);
+                }},
+               {"the step sinks", [](World& w) { at(w, "step").localPosition = {-2.6f, -0.2f, 4}; }},
+               {"the step is off", [](World& w) { w.findPath("step")->setActive(false); }}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The red box swept through the space around the view, high and low, small and large, over the
+// plane, the track, a solid step and nothing: wherever it stands, the box and its shadow are
+// listed or not as a walk afresh lists them (shadows just off the edges of the view too).
+TEST(KeptWalkSweepTest, WhereverACasterStandsItsShadowIsListedAsAfresh) {
+    std::unique_ptr<GameSession> session = test::openFixture();
+    World& world = session->world();
+    addStep(world);
+    session->frame(1.0 / 60);
+    Walks walks;
+    Transform& box = at(world, "red box");
+    int listed = 0, shadows = 0;
+    for (float scale : {1.2f, 4.0f})   // the widest shadow there is, too
+        for (float y : {0.6f, 3.0f, 14.0f, 29.0f, 45.0f})
+            for (float x = -24; x <= 24; x += 2)
+                for (float z = -16; z <= 64; z += 4) {
+                    box.localPosition = {x, y, z};
+                    box.localScale = glm::vec3(scale);
+                    walks.fill(world);
+                    ASSERT_EQ(walks.difference(), "") << "with the box at " << x << ", " << y << ", " << z << " of size " << scale;
+                    listed += lists(walks.list(), box.localPosition);
+                    shadows += static_cast<int>(walks.list().shadows.size());
+                }
+    EXPECT_GT(listed, 0) << "the sweep passes through the view";
+    EXPECT_GT(shadows, 0);
+}
+
+// Level 1 as shipped, raced by the bot for 15 seconds: runners run and jump, obstacles come and
+// go, the camera follows; every frame's list is the same both ways.
+TEST(KeptWalkRaceTest, ARaceOfLevelOneListsTheSameEveryFrame) {
+    Log::Capture quiet;   // the race's log lines are not what this looks at
+    RunOptions options;
+    options.headless = true;
+    options.scene = GLYPH_SOURCE_DIR "/assets/scenes/level1.json";
+    options.prefs = ":memory:";
+    options.assets = GLYPH_SOURCE_DIR "/assets";
+    options.fps = 60;
+    options.seed = 7;
+    options.autoplay = true;
+    GameSession session(options);
+    Walks walks;
+    std::size_t most = 0;
+    for (int frame = 0; frame < 900; ++frame) {
+        session.frame(1.0 / 60);
+        walks.fill(session.world());
+        ASSERT_EQ(walks.difference(), "") << "frame " << frame;
+        most = std::max(most, walks.list().meshes.size());
+    }
+    EXPECT_GT(most, 100u) << "the level is in view";
+}
+
+} // namespace
+} // namespace glyph::sdl
