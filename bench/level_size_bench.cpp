@@ -5,6 +5,11 @@
 //   BM_RaceFrameAsTheLevelGrows    the simulation: physics steps, every behaviour, the bot
 //   BM_RenderListAsTheLevelGrows   the scene walked into a render list for the view camera, as
 //                                  the window does before drawing (culling, blob shadows)
+//   BM_RenderListAfreshAsTheLevelGrows  the same list with every mesh's pose, bounds and ground
+//                                  worked out afresh each frame (what the kept walk saves)
+//   BM_ShadowRay...AsTheLevelGrows one ray down to the ground as a blob shadow casts it, under
+//                                  the player's runner or a roadside prop: the collision world's
+//                                  part of the list
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +20,7 @@
 #include "backend/session/session.h"
 #include "bench/grown_level.h"
 #include "engine/core/log.h"
+#include "engine/physics/physics.h"
 #include "engine/track/track_follower.h"
 #include "game/race/running.h"
 
@@ -83,11 +89,11 @@ void BM_RaceFrameAsTheLevelGrows(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceFrameAsTheLevelGrows)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
-void BM_RenderListAsTheLevelGrows(benchmark::State& state) {
+void renderList(benchmark::State& state, glyph::sdl::SceneAdapter::Walk walk) {
     GrownRace race(static_cast<int>(state.range(0)));
     glyph::MeshLibrary meshes;
     glyph::PictureLibrary pictures;
-    glyph::sdl::SceneAdapter adapter(meshes, pictures);
+    glyph::sdl::SceneAdapter adapter(meshes, pictures, walk);
     glyph::RenderList list;
     double drawn = 0, shadows = 0;
     for (auto _ : state) {
@@ -103,7 +109,28 @@ void BM_RenderListAsTheLevelGrows(benchmark::State& state) {
     state.counters["meshes"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
     state.counters["shadows"] = benchmark::Counter(shadows, benchmark::Counter::kAvgIterations);
 }
+
+void BM_RenderListAsTheLevelGrows(benchmark::State& state) { renderList(state, glyph::sdl::SceneAdapter::Walk::kept); }
 BENCHMARK(BM_RenderListAsTheLevelGrows)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderListAfreshAsTheLevelGrows(benchmark::State& state) { renderList(state, glyph::sdl::SceneAdapter::Walk::plain); }
+BENCHMARK(BM_RenderListAfreshAsTheLevelGrows)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// One ray as a blob shadow casts it, from `from` straight down to the ground layer.
+void shadowRay(benchmark::State& state, const std::string& from) {
+    GrownRace race(static_cast<int>(state.range(0)));
+    glyph::World& world = race.session().world();
+    const glm::vec3 at = world.findPath(from)->transform().position();
+    glyph::physics::CollisionWorld& collisions = glyph::Physics::of(world).collisionWorld();
+    for (auto _ : state) benchmark::DoNotOptimize(collisions.raycast(at, glm::vec3(0, -1, 0), 30.0f, 1u << 9));
+}
+
+void BM_ShadowRayUnderTheRunnerAsTheLevelGrows(benchmark::State& state) { shadowRay(state, "aj"); }
+BENCHMARK(BM_ShadowRayUnderTheRunnerAsTheLevelGrows)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// The first roadside prop past the finish (the grown level has them from 4 on).
+void BM_ShadowRayUnderAPropAsTheLevelGrows(benchmark::State& state) { shadowRay(state, "prop 0"); }
+BENCHMARK(BM_ShadowRayUnderAPropAsTheLevelGrows)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
