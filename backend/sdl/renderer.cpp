@@ -64,7 +64,7 @@ struct QuadBatch {
 };
 
 struct UiDraw {
-    int mode;  // 0 rectangle, 1 text
+    int mode;  // 0 rectangle with a picture, 1 text, 2 plain rectangle
     GLuint texture;
     glm::vec4 color;
     glm::vec2 size;
@@ -615,7 +615,8 @@ void Renderer::Impl::buildUi(const RenderList& list) {
             pushQuad(uiVertices, UiVertex{{a.x, a.y}, {0, 0}, {0, 0}}, UiVertex{{a.x, a.y + a.height}, {0, 1}, {0, a.height}},
                      UiVertex{{a.x + a.width, a.y + a.height}, {1, 1}, {a.width, a.height}},
                      UiVertex{{a.x + a.width, a.y}, {1, 0}, {a.width, 0}});
-            uiDraws.push_back({0, picture(r->picture), r->color, {a.width, a.height}, r->cornerRadius, first, 1});
+            const GLuint texture = picture(r->picture);
+            uiDraws.push_back({texture == whiteTexture ? 2 : 0, texture, r->color, {a.width, a.height}, r->cornerRadius, first, 1});
         } else {
             const UiText& t = std::get<UiText>(item);
             for (const GlyphQuad& g : layoutText(font, t)) {

@@ -74,13 +74,20 @@ layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
 out vec3 vWorld;
-flat out vec3 vNormal;
+flat out vec3 vLight;
 out vec4 vColor;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
-    vNormal = normalize(uNormalMatrix * aNormal);
+    // Faces are flat: the light is the same all over one, worked out once for it here (from its
+    // first vertex's normal) rather than for each of its pixels. Faces turned up catch a little
+    // more of the sky than faces turned down.
+    vec3 n = normalize(uNormalMatrix * aNormal);
+    vLight = uAmbient * (0.8 + 0.2 * n.y) + uSunColor * max(dot(n, uToSun), 0.0);
     vColor = aColor;
     gl_Position = uViewProjection * world;
 }
@@ -89,19 +96,13 @@ void main() {
 inline constexpr const char* meshFragment = R"(
 uniform vec4 uColor;
 uniform vec3 uEmission;
-uniform vec3 uToSun;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
 in vec3 vWorld;
-flat in vec3 vNormal;
+flat in vec3 vLight;
 in vec4 vColor;
 out vec4 outColor;
 void main() {
-    vec3 n = normalize(vNormal);
     vec4 base = uColor * vColor;
-    // Faces turned up catch a little more of the sky than faces turned down.
-    vec3 light = uAmbient * (0.8 + 0.2 * n.y) + uSunColor * max(dot(n, uToSun), 0.0);
-    vec3 color = base.rgb * light + uEmission;
+    vec3 color = base.rgb * vLight + uEmission;
     color = mix(color, uFogColor, fogAmount(vWorld));
     outColor = vec4(color * base.a, base.a);
 }
@@ -161,7 +162,7 @@ void main() {
 )";
 
 inline constexpr const char* uiFragment = R"(
-uniform int uMode;  // 0 rectangle, 1 text
+uniform int uMode;  // 0 rectangle with a picture, 1 text, 2 plain rectangle
 uniform sampler2D uTexture;
 uniform vec4 uColor;
 uniform vec2 uSize;
@@ -184,7 +185,8 @@ void main() {
         float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
         cover = clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
     }
-    outColor = texture(uTexture, vUv) * color * cover;
+    // A plain panel (most of them, some as large as the screen) reads no texture.
+    outColor = (uMode == 2 ? color : texture(uTexture, vUv) * color) * cover;
 }
 )";
 

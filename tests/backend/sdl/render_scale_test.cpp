@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -100,7 +103,7 @@ TEST(RenderScale, AFixedScaleIgnoresTheFrameTime) {
 }
 
 TEST(RenderScale, TheSettingsFileChooses) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "glyph_render_scale_settings";
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("glyph_render_scale_settings_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     struct Setting {
         const char* file;   // settings.json's text; null: no file
@@ -134,7 +137,7 @@ TEST(RenderScale, TheSettingsFileChooses) {
 }
 
 TEST(SceneSamples, TheSettingsFileChooses) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "glyph_scene_samples_settings";
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("glyph_scene_samples_settings_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     struct Setting {
         const char* file;   // settings.json's text; null: no file
