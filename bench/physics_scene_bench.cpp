@@ -1,7 +1,8 @@
 // What one physics step of a level costs through the scene components: every collider's pose
 // and settings are brought up to date, three falling runners are swept onto the ground, and
 // trigger entries are sent. A second run adds the forward ray each runner casts every step,
-// which first brings the poses up to date again.
+// which first brings the poses up to date again. Each runs on the level as made (200 colliders)
+// and on one 4 and 16 times as long, to show what the colliders far from the runners cost.
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 
@@ -26,12 +27,13 @@ constexpr float kStepDistance = 0.2f;   // a runner at 10 units/s over one 0.02 
 struct Level {
     World world;
     std::size_t colliders = 0;
+    std::size_t wanted;
     std::vector<GameObject*> runners;
     float trackLength = 0;
 
     void box(const std::string& name, glm::vec3 size, glm::vec3 position, bool trigger, int layer,
              GameObject* parent = nullptr) {
-        if (colliders == kStaticCount) return;
+        if (colliders == wanted) return;
         GameObject& o = world.createObject(name, parent);
         o.layer = layer;
         o.transform().setPosition(position);
@@ -41,8 +43,8 @@ struct Level {
         ++colliders;
     }
 
-    Level() {
-        for (int slot = 0; colliders < kStaticCount; ++slot) {
+    explicit Level(std::size_t times) : wanted(kStaticCount * times) {
+        for (int slot = 0; colliders < wanted; ++slot) {
             const float z = 5.f * float(slot);
             trackLength = z;
             box("ground", {8, 1, 5}, {0, -0.5f, z}, false, 9);
@@ -76,7 +78,7 @@ struct Level {
 };
 
 void BM_PhysicsSceneStep(benchmark::State& state) {
-    Level level;
+    Level level(static_cast<std::size_t>(state.range(0)));
     Physics& physics = Physics::of(level.world);
     for (auto _ : state) {
         level.advanceRunners();
@@ -84,10 +86,10 @@ void BM_PhysicsSceneStep(benchmark::State& state) {
     }
     state.counters["colliders"] = double(physics.collisionWorld().size());
 }
-BENCHMARK(BM_PhysicsSceneStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsSceneStep)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsSceneStepWithRays(benchmark::State& state) {
-    Level level;
+    Level level(static_cast<std::size_t>(state.range(0)));
     Physics& physics = Physics::of(level.world);
     for (auto _ : state) {
         level.advanceRunners();
@@ -98,7 +100,7 @@ void BM_PhysicsSceneStepWithRays(benchmark::State& state) {
     }
     state.counters["colliders"] = double(physics.collisionWorld().size());
 }
-BENCHMARK(BM_PhysicsSceneStepWithRays)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsSceneStepWithRays)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

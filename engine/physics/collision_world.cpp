@@ -119,6 +119,31 @@ struct SolidSweep : btCollisionWorld::ClosestConvexResultCallback {
     const btCollisionObject* self;
 };
 
+// Bullet's collision world brings every awake object's bounds up to date before it looks for
+// pairs, walking all its objects to find them; a long level holds thousands that never wake (no
+// body, so they only move when told to, and their bounds are set then). This one walks only the
+// awake ones, in the order Bullet keeps its objects, so the broadphase sees the same updates in
+// the same order.
+class AwakeOnlyWorld : public btCollisionWorld {
+public:
+    using btCollisionWorld::btCollisionWorld;
+
+    void wake(btCollisionObject* object) { awake_.push_back(object); }
+    void sleep(btCollisionObject* object) { std::erase(awake_, object); }
+
+    void updateAabbs() override {
+        if (getForceUpdateAllAabbs()) return btCollisionWorld::updateAabbs();
+        std::sort(awake_.begin(), awake_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+        });
+        for (btCollisionObject* object : awake_)
+            if (object->isActive()) updateSingleAabb(object);
+    }
+
+private:
+    std::vector<btCollisionObject*> awake_;
+};
+
 bool penetrating(const btPersistentManifold& manifold) {
     for (int i = 0; i < manifold.getNumContacts(); ++i)
         if (manifold.getContactPoint(i).getDistance() < 0) return true;
@@ -142,7 +167,7 @@ struct CollisionWorld::Impl {
     btDbvtBroadphase broadphase;
     // Declared before the world: the world's destructor still reads the objects it holds.
     std::unordered_map<ColliderId, Collider> colliders;   // node-based, so user pointers stay valid
-    btCollisionWorld world{&dispatcher, &broadphase, &config};
+    AwakeOnlyWorld world{&dispatcher, &broadphase, &config};
     std::set<std::pair<ColliderId, ColliderId>> overlapping;   // (trigger, other) as of the last update
     ColliderId nextId = 1;
 
@@ -163,11 +188,13 @@ struct CollisionWorld::Impl {
         // Bounds are set here and on every pose change, so an update need not refresh them all:
         // only colliders with a body stay awake, and every pair that can report has one.
         c.object->forceActivationState(c.hasBody ? ACTIVE_TAG : ISLAND_SLEEPING);
+        if (c.hasBody) world.wake(c.object.get());
         c.inWorld = true;
     }
 
     void takeOut(Collider& c) {
         if (!c.inWorld) return;
+        world.sleep(c.object.get());   // c.hasBody may already hold its new value
         world.removeCollisionObject(c.object.get());
         c.inWorld = false;
     }
@@ -184,6 +211,23 @@ struct CollisionWorld::Impl {
         c.object->setCollisionShape(shape.get());
         c.shape = std::move(shape);
     }
+
+    // The broadphase files what has not moved for a couple of updates in a tree of its own, one
+    // leaf at a time. A level's pieces arrive in order along the track, and filed that way the
+    // tree grows into one long branch: every ray, sweep and moving collider then walks thousands
+    // of nodes. Once a good share of the tree came in since it was last built, it is built again
+    // from its leaves, balanced.
+    void keepStillTreeBalanced() {
+        btDbvt& still = broadphase.m_sets[1];
+        stillLeastSinceBalanced = std::min(stillLeastSinceBalanced, still.m_leaves);
+        const int arrived = still.m_leaves - stillLeastSinceBalanced;
+        if (arrived < kRebalanceArrivals || arrived * kRebalanceShare < still.m_leaves) return;
+        still.optimizeTopDown();
+        stillLeastSinceBalanced = still.m_leaves;
+    }
+    static constexpr int kRebalanceArrivals = 64;
+    static constexpr int kRebalanceShare = 8;   // rebuilt when an eighth of it is new
+    int stillLeastSinceBalanced = 0;
 
     void endOverlapsOf(ColliderId id) {
         std::erase_if(overlapping, [id](const auto& pair) { return pair.first == id || pair.second == id; });
@@ -294,6 +338,7 @@ std::vector<std::pair<ColliderId, ColliderId>> CollisionWorld::beginOverlaps() {
     // within a small distance of touching, so only a point with negative distance is an overlap.
     btCollisionDispatcher& dispatcher = impl_->dispatcher;
     impl_->world.performDiscreteCollisionDetection();
+    impl_->keepStillTreeBalanced();
 
     std::set<std::pair<ColliderId, ColliderId>> now;
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {

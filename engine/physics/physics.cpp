@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -48,6 +49,17 @@ glm::vec3 tidyNormal(glm::vec3 n) {
     for (int i = 0; i < 3; ++i)
         if (std::abs(n[i]) < kOffAxis) n[i] = 0;
     return glm::normalize(n);
+}
+
+// The shape without the virtual call: the kind a collider reports says which of the (final)
+// collider classes it is.
+physics::ShapeDesc shapeOf(const Collider& c, physics::ShapeKind kind) {
+    switch (kind) {
+    case physics::ShapeKind::Box: return static_cast<const BoxCollider&>(c).BoxCollider::shape();
+    case physics::ShapeKind::Sphere: return static_cast<const SphereCollider&>(c).SphereCollider::shape();
+    case physics::ShapeKind::Capsule: return static_cast<const CapsuleCollider&>(c).CapsuleCollider::shape();
+    }
+    return c.shape();
 }
 
 physics::Pose poseOf(const Transform& t) { return {t.position(), t.rotation(), t.lossyScale()}; }
@@ -101,17 +113,20 @@ Physics& Physics::of(World& world) {
 void Physics::add(Collider& c) {
     if (c.id_ != 0) return;
     Synced s;
+    Cold cold;
     s.collider = &c;
-    s.pose = poseOf(c.transform());
+    s.object = &c.gameObject();
+    cold.pose = poseOf(c.transform());
     s.shape = c.shape();
     s.trigger = c.isTrigger;
-    s.layer = layerOf(c.gameObject());
+    s.layer = static_cast<std::uint8_t>(layerOf(c.gameObject()));
     s.hasBody = c.attachedRigidbody() != nullptr;
-    s.id = world_.add(s.shape, s.pose, s.trigger, s.layer, s.hasBody);
+    s.id = world_.add(s.shape, cold.pose, s.trigger, s.layer, s.hasBody);
     c.id_ = s.id;
-    // Ids only grow, so appending keeps both lists in id order.
+    // Ids only grow, so appending keeps the lists in id order.
     colliders_.push_back(c.shared_from_this());
     synced_.push_back(s);
+    cold_.push_back(cold);
 }
 
 void Physics::drop(Collider& c) {
@@ -120,8 +135,10 @@ void Physics::drop(Collider& c) {
     c.id_ = 0;
     if (i == synced_.size()) return;
     world_.remove(synced_[i].id);
-    colliders_.erase(colliders_.begin() + static_cast<std::ptrdiff_t>(i));
-    synced_.erase(synced_.begin() + static_cast<std::ptrdiff_t>(i));
+    const auto at = static_cast<std::ptrdiff_t>(i);
+    colliders_.erase(colliders_.begin() + at);
+    synced_.erase(synced_.begin() + at);
+    cold_.erase(cold_.begin() + at);
 }
 
 void Physics::addBody(Rigidbody& body) {
@@ -131,27 +148,42 @@ void Physics::addBody(Rigidbody& body) {
     bodies_.insert(later, {body.shared_from_this(), &body, order});
 }
 
-bool Physics::chainUnchanged(const Synced& s, const Transform& t) {
-    const Transform* link = &t;
-    for (int i = 0; i < s.chainLength; ++i, link = link->parent()) {
-        const Link& l = s.chain[static_cast<std::size_t>(i)];
-        if (link != l.transform || link->localPosition != l.position || link->localRotation != l.rotation ||
-            link->localScale != l.scale)
-            return false;
-    }
-    return s.chainLength >= 0 && link == nullptr;
+namespace {
+template <class T> bool sameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+} // namespace
+
+// Compared bit for bit, which is quicker than number by number: equal bits are equal numbers,
+// save NaN, which equals nothing, so a chain holding one is never recorded (recordChain). Numbers
+// equal in value but not in bits (0 and -0) only cost working the pose out again.
+bool Physics::linkUnchanged(const Transform* link, const Link& l) {
+    return link == l.transform && sameBits(link->localPosition, l.position) &&
+           sameBits(link->localRotation, l.rotation) && sameBits(link->localScale, l.scale);
 }
 
-void Physics::recordChain(Synced& s, const Transform& t) {
+bool Physics::chainUnchanged(const Synced& s, const Cold& cold, const Transform& t) {
+    if (s.chainLength <= 0 || !linkUnchanged(&t, s.own)) return false;
+    const Transform* link = t.parent();
+    for (int i = 1; i < s.chainLength; ++i, link = link->parent())
+        if (!linkUnchanged(link, cold.parents[static_cast<std::size_t>(i - 1)])) return false;
+    return link == nullptr;
+}
+
+void Physics::recordChain(Synced& s, Cold& cold, const Transform& t) {
     int n = 0;
     for (const Transform* link = &t; link; link = link->parent(), ++n) {
         if (n == kChainLinks) {
             s.chainLength = -1;   // deeper than kept: worked out every time
             return;
         }
-        s.chain[static_cast<std::size_t>(n)] = {link, link->localPosition, link->localRotation, link->localScale};
+        const Link l{link, link->localPosition, link->localRotation, link->localScale};
+        if (glm::any(glm::isnan(l.position)) || glm::any(glm::isnan(l.rotation)) || glm::any(glm::isnan(l.scale))) {
+            s.chainLength = -1;   // never the same as itself: worked out every time
+            return;
+        }
+        if (n == 0) s.own = l;
+        else cold.parents[static_cast<std::size_t>(n - 1)] = l;
     }
-    s.chainLength = n;
+    s.chainLength = static_cast<std::int8_t>(n);
 }
 
 std::size_t Physics::indexOf(physics::ColliderId id) const {
@@ -169,77 +201,107 @@ Collider* Physics::colliderById(physics::ColliderId id) const {
     return i == synced_.size() ? nullptr : colliderAt(i);
 }
 
-// A collider that went away without leaving (its object dropped some other way) leaves now.
-void Physics::forgetVanished() {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        if (colliders_[i].expired()) {
-            world_.remove(synced_[i].id);
-            continue;
-        }
-        if (kept != i) {
-            colliders_[kept] = std::move(colliders_[i]);
-            synced_[kept] = synced_[i];
-        }
-        ++kept;
-    }
-    colliders_.resize(kept);
-    synced_.resize(kept);
+// A collider that went away without leaving (its object dropped some other way) leaves when a
+// pass over the list comes to it; the passes close up the list behind them as they go.
+bool Physics::forgetIfVanished(std::size_t index) {
+    if (!colliders_[index].expired()) return false;
+    world_.remove(synced_[index].id);
+    return true;
+}
+
+void Physics::keepAt(std::size_t from, std::size_t to) {
+    if (from == to) return;
+    colliders_[to] = std::move(colliders_[from]);
+    synced_[to] = synced_[from];
+    cold_[to] = cold_[from];
 }
 
 // Sends what changed since the last sync. The body look-up walks the parents, so ray casts,
-// which do not care about bodies, leave it out. Called only after forgetVanished, with no
-// handler run since, so every entry is live.
-void Physics::sync(std::size_t index, bool withBody) {
+// which do not care about bodies, leave it out. Called only on live entries, with no handler
+// run since they were found live.
+void Physics::sync(std::size_t index, bool withBody, long structureVersion) {
     Synced& s = synced_[index];
     const Collider& c = *s.collider;
+    const Transform& t = s.object->transform();
     // Working a pose out walks the parents with matrices; most colliders stand still.
-    if (!chainUnchanged(s, c.transform())) {
-        const physics::Pose pose = poseOf(c.transform());
-        if (!same(pose, s.pose)) world_.setPose(s.id, s.pose = pose);
-        recordChain(s, c.transform());
+    if (!chainUnchanged(s, cold_[index], t)) {
+        Cold& cold = cold_[index];
+        const physics::Pose pose = poseOf(t);
+        if (!same(pose, cold.pose)) world_.setPose(s.id, cold.pose = pose);
+        recordChain(s, cold, t);
     }
-    const physics::ShapeDesc shape = c.shape();
+    const physics::ShapeDesc shape = shapeOf(c, s.shape.kind);
     if (!same(shape, s.shape)) world_.setShape(s.id, s.shape = shape);
     if (c.isTrigger != s.trigger) world_.setTrigger(s.id, s.trigger = c.isTrigger);
-    const int layer = layerOf(c.gameObject());
-    if (layer != s.layer) world_.setLayer(s.id, s.layer = layer);
-    const bool enabled = c.isActiveAndEnabled();
+    const int layer = layerOf(*s.object);
+    if (layer != s.layer) {
+        s.layer = static_cast<std::uint8_t>(layer);
+        world_.setLayer(s.id, layer);
+    }
+    const bool enabled = c.enabled() && s.object->activeInHierarchy();
     if (enabled != s.enabled) world_.setEnabled(s.id, s.enabled = enabled);
     if (!withBody) return;
     // The body can only change when components come or go or objects are re-parented.
-    const long version = c.world().structureVersion();
-    if (s.bodyVersion != version) {
+    if (s.bodyVersion != structureVersion) {
         s.body = c.attachedRigidbody();
-        s.bodyVersion = version;
+        s.bodyVersion = structureVersion;
     }
     const bool hasBody = s.body != nullptr;
     if (hasBody != s.hasBody) world_.setHasBody(s.id, s.hasBody = hasBody);
 }
 
-void Physics::syncAll(bool withBody) {
-    forgetVanished();
-    for (std::size_t i = 0; i < synced_.size(); ++i) sync(i, withBody);
+// The passes below read a few scattered lines of every collider, its object and its transform;
+// asking for those of a collider a few places ahead lets the memory fetch them side by side.
+void Physics::prefetch(std::size_t index) const {
+    if (index >= synced_.size()) return;
+    const Synced& s = synced_[index];
+    const auto* collider = reinterpret_cast<const char*>(s.collider);
+    const auto* object = reinterpret_cast<const char*>(s.object);
+    const auto* transform = reinterpret_cast<const char*>(s.own.transform);
+    __builtin_prefetch(collider - 16);   // where its owners' counts usually sit
+    __builtin_prefetch(collider + 64);
+    __builtin_prefetch(object + 64);     // layer and active flag
+    __builtin_prefetch(transform);
+    __builtin_prefetch(transform + sizeof(Transform) - 1);
+}
+
+void Physics::syncAll(long structureVersion) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < synced_.size(); ++i) {
+        prefetch(i + kPrefetchAhead);
+        if (forgetIfVanished(i)) continue;
+        keepAt(i, kept);
+        sync(kept++, true, structureVersion);
+    }
+    colliders_.resize(kept);
+    synced_.resize(kept);
+    cold_.resize(kept);
 }
 
 // A ray cannot hit a collider on a layer it ignores, wherever that stands: such a collider
 // catches up at the next ray that looks at its layer, or at the next step. Most colliders are on
 // layers a given ray ignores, and a race casts several rays each step.
 void Physics::syncForRay(std::uint32_t layerMask) {
-    forgetVanished();
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < synced_.size(); ++i) {
-        const Synced& s = synced_[i];
-        const int layer = layerOf(s.collider->gameObject());
-        if (layer == s.layer && (layerMask & (1u << layer)) == 0) continue;
-        sync(i, false);
+        prefetch(i + kPrefetchAhead);
+        if (forgetIfVanished(i)) continue;
+        keepAt(i, kept);
+        const Synced& s = synced_[kept];
+        const int layer = layerOf(*s.object);
+        if (layer != s.layer || (layerMask & (1u << layer)) != 0) sync(kept, false);
+        ++kept;
     }
+    colliders_.resize(kept);
+    synced_.resize(kept);
+    cold_.resize(kept);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The physics step
 
 void Physics::physicsStep(World& world) {
-    syncAll(true);
+    syncAll(world.structureVersion());
     moveBodies(world);
     sendTriggerEntries(world);
 }
@@ -291,10 +353,11 @@ glm::vec3 Physics::sweptMove(Rigidbody& body, const std::vector<physics::Collide
         const glm::vec3 step = delta * nearest->fraction;
         moved += step;
         for (physics::ColliderId id : solids) {
-            Synced& s = synced_[indexOf(id)];
-            s.pose.position += step;
-            s.chainLength = -1;   // the collision world holds a pose the transform has not caught up with
-            world_.setPose(id, s.pose);
+            const std::size_t i = indexOf(id);
+            Cold& cold = cold_[i];
+            cold.pose.position += step;
+            synced_[i].chainLength = -1;   // the collision world holds a pose the transform has not caught up with
+            world_.setPose(id, cold.pose);
         }
         const glm::vec3 n = tidyNormal(nearest->normal);
         body.velocity -= n * std::min(0.f, glm::dot(body.velocity, n));

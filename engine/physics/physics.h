@@ -44,21 +44,21 @@ private:
     physics::ColliderId id_ = 0;
 };
 
-class BoxCollider : public Collider {
+class BoxCollider final : public Collider {
 public:
     glm::vec3 size{1};
     physics::ShapeDesc shape() const override;
     static void reflect(Reflect<BoxCollider>& r) { r.base<Collider>().field("size", &BoxCollider::size); }
 };
 
-class SphereCollider : public Collider {
+class SphereCollider final : public Collider {
 public:
     float radius = 0.5f;
     physics::ShapeDesc shape() const override;
     static void reflect(Reflect<SphereCollider>& r) { r.base<Collider>().field("radius", &SphereCollider::radius); }
 };
 
-class CapsuleCollider : public Collider {
+class CapsuleCollider final : public Collider {
 public:
     float radius = 0.5f;
     float height = 2.f;
@@ -115,33 +115,47 @@ private:
         glm::vec3 scale{1};
     };
     static constexpr int kChainLinks = 6;
-    // What the collision world was last told about one collider.
+    // What the collision world was last told about one collider: what every step and every ray
+    // compares, so kept small and together (a long level has thousands of colliders, nearly all
+    // standing still, and each comparison should touch little memory beyond the scene's own).
     struct Synced {
         physics::ColliderId id = 0;
-        Collider* collider = nullptr;   // valid while its entry in colliders_ has not expired
-        // The chain its pose was worked out from: while no link moved, the pose is the same.
-        std::array<Link, kChainLinks> chain;
-        int chainLength = -1;           // -1: work the pose out again
-        Rigidbody* body = nullptr;      // the attached body, as found at bodyVersion
-        long bodyVersion = -1;
-        physics::Pose pose;
-        physics::ShapeDesc shape;
+        std::int8_t chainLength = -1;   // links of the chain recorded; -1: work the pose out again
+        std::uint8_t layer = 0;
         bool trigger = false;
-        int layer = 0;
         bool hasBody = false;
         bool enabled = true;
+        Collider* collider = nullptr;   // valid while its entry in colliders_ has not expired
+        const GameObject* object = nullptr;   // the collider's, which never changes
+        // The chain its pose was worked out from: while no link moved, the pose is the same. The
+        // collider's own transform is here; its parents, when it has any, in Cold::parents.
+        Link own;
+        physics::ShapeDesc shape;
+        Rigidbody* body = nullptr;      // the attached body, as found at bodyVersion
+        long bodyVersion = -1;
+    };
+    // What is only read when something changed.
+    struct Cold {
+        physics::Pose pose;
+        std::array<Link, kChainLinks - 1> parents;
     };
     void add(Collider& c);
     void drop(Collider& c);
     void addBody(Rigidbody& body);
-    static bool chainUnchanged(const Synced& s, const Transform& t);
-    static void recordChain(Synced& s, const Transform& t);
+    static bool linkUnchanged(const Transform* link, const Link& recorded);
+    static bool chainUnchanged(const Synced& s, const Cold& cold, const Transform& t);
+    static void recordChain(Synced& s, Cold& cold, const Transform& t);
     std::size_t indexOf(physics::ColliderId id) const;   // colliders_.size() if not there
     Collider* colliderAt(std::size_t index) const;
     Collider* colliderById(physics::ColliderId id) const;
-    void forgetVanished();
-    void sync(std::size_t index, bool withBody);
-    void syncAll(bool withBody);
+    static constexpr std::size_t kPrefetchAhead = 24;
+    void prefetch(std::size_t index) const;
+    bool forgetIfVanished(std::size_t index);
+    void keepAt(std::size_t from, std::size_t to);
+    // withBody also looks for the attached body, anew whenever the world's structure version
+    // differs from the one it was found at.
+    void sync(std::size_t index, bool withBody, long structureVersion = 0);
+    void syncAll(long structureVersion);
     void syncForRay(std::uint32_t layerMask);
     void moveBodies(World& world);
     glm::vec3 sweptMove(Rigidbody& body, const std::vector<physics::ColliderId>& solids, glm::vec3 delta);
@@ -152,6 +166,7 @@ private:
     // One entry per entry of colliders_, in the same order, which is also the order of their ids:
     // a collider that vanished can still leave, and unchanged values are not sent again.
     std::vector<Synced> synced_;
+    std::vector<Cold> cold_;   // again one entry per entry of colliders_
     // Every body that woke, in the frame loop's calling order (a body on a removed object
     // expires and is dropped on the next step).
     struct Body {

@@ -518,5 +518,51 @@ TEST(CollisionWorld, KeepsWorkingAfterAMove) {
     EXPECT_EQ(world.size(), 3u);
 }
 
+// A level's worth of pieces in a row along the track, added one after another as a level loads
+// them. Once the collision world has filed them with what stands still (and built that store
+// again, balanced), rays, sweeps and trigger entries still find each piece, and so they do for
+// pieces moved, removed and added after that.
+TEST(CollisionWorld, FindsEachPieceOfALongRow) {
+    CollisionWorld world;
+    constexpr int kPieces = 600;
+    auto z = [](int piece) { return 3.f * float(piece); };
+    std::vector<ColliderId> pieces;
+    auto addPieces = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const int piece = int(pieces.size());
+            pieces.push_back(world.add(box(), at({0, 0, z(piece)}), piece % 10 == 5, 0, false));
+        }
+    };
+    addPieces(kPieces);
+    ColliderId runner = world.add(capsule(0.5f, 2), at({10, 0, 0}), false, 0, true);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(world.beginOverlaps().empty());
+
+    auto rayAcross = [&](float atZ) { return world.raycast({-5, 0, atZ}, {1, 0, 0}, 10); };
+    auto expectHit = [&](int piece, float atZ) {
+        auto hit = rayAcross(atZ);
+        ASSERT_TRUE(hit.has_value()) << "piece " << piece;
+        EXPECT_EQ(hit->collider, pieces[static_cast<std::size_t>(piece)]) << "piece " << piece;
+        EXPECT_NEAR(hit->distance, 4.5f, kTolerance) << "piece " << piece;
+    };
+    for (int piece : {0, 1, 299, 300, 598, 599}) expectHit(piece, z(piece));
+
+    world.setPose(runner, at({0, 0, z(305)}));   // every tenth piece from the fifth is a trigger
+    EXPECT_EQ(world.beginOverlaps(), (Pairs{{pieces[305], runner}}));
+    auto sweep = world.sweep(runner, {0, 0, 10});
+    ASSERT_TRUE(sweep.has_value());
+    EXPECT_EQ(sweep->collider, pieces[306]);
+    EXPECT_NEAR(sweep->fraction, 0.2f, kTolerance);
+
+    world.remove(pieces[300]);
+    world.setPose(pieces[10], at({0, 0, z(10) + 1.5f}));
+    addPieces(200);
+    for (int i = 0; i < 5; ++i) world.beginOverlaps();
+    EXPECT_FALSE(rayAcross(z(300)).has_value()) << "the removed piece is gone";
+    expectHit(10, z(10) + 1.5f);
+    for (int piece : {600, 700, 799}) expectHit(piece, z(piece));
+    world.setPose(runner, at({0, 0, z(795)}));
+    EXPECT_EQ(world.beginOverlaps(), (Pairs{{pieces[795], runner}}));
+}
+
 } // namespace
 } // namespace glyph::physics

@@ -132,6 +132,12 @@ void nearAndFar(Level& l) {
     l.box("near", {0, 0, 5});
 }
 GameObject& nearBox(Level& l) { return *l.world.findPath("near"); }
+// `links` empty objects, each the child of the one before, all at the origin; returns the last.
+GameObject& chain(Level& l, int links) {
+    GameObject* parent = nullptr;
+    for (int i = 0; i < links; ++i) parent = &l.object("link", {0, 0, 0}, parent);
+    return *parent;
+}
 void nothing(Level&) {}
 
 const RayCase kRayCases[] = {
@@ -210,6 +216,17 @@ const RayCase kRayCases[] = {
          nearBox(l).getComponent<Collider>()->setEnabled(false);
      },
      [](Level& l) { nearBox(l).getComponent<Collider>()->setEnabled(true); }, 100, "near", 4.5f},
+    // Chains up to six transforms long are remembered link by link; longer ones are worked out
+    // every time. Either way a move of the root carries the collider along.
+    {"a collider six links below a moved root",
+     [](Level& l) { l.box("near", {0, 0, 5}, glm::vec3(1), false, 0, &chain(l, 5)); },
+     [](Level& l) { l.world.findPath("link")->transform().localPosition.z = 4; }, 100, "near", 8.5f},
+    {"a collider seven links below a moved root",
+     [](Level& l) { l.box("near", {0, 0, 5}, glm::vec3(1), false, 0, &chain(l, 6)); },
+     [](Level& l) { l.world.findPath("link")->transform().localPosition.z = 4; }, 100, "near", 8.5f},
+    {"a collider whose middle link turned",
+     [](Level& l) { l.box("near", {0, 0, 5}, glm::vec3(1), false, 0, &chain(l, 5)); },
+     [](Level& l) { l.world.findPath("link/link/link")->transform().setEulerAngles({0, 180, 0}); }, 100, nullptr},
     {"a removed object is gone", nearAndFar,
      [](Level& l) {
          l.world.remove(nearBox(l));
@@ -401,6 +418,74 @@ TEST(TriggerEntry, SeveralAtOnceComeInTheOrderTheTriggersWereMade) {
         EXPECT_FALSE(sign->activeSelf()) << name;
     }
 }
+
+// A post that stood far off the runner's path for a long while (long enough for the collision
+// world to file it with what never moves) is changed, then the runner runs through where the
+// path crosses a ray cast across it: the change counts at once, for trigger entries and rays.
+struct StillCase {
+    const char* name;
+    std::function<void(GameObject& post)> change;
+    const char* rayHits;   // nullptr: nothing
+    int entries;
+    bool startsInactive = false;
+};
+
+const StillCase kStillCases[] = {
+    {"left where it stood", [](GameObject&) {}, nullptr, 0},
+    {"moved into the path as a trigger",
+     [](GameObject& p) {
+         p.transform().localPosition = {0, 0, 0};
+         p.getComponent<BoxCollider>()->isTrigger = true;
+     },
+     "post", 1},
+    {"moved into the path on layer 2",
+     [](GameObject& p) {
+         p.transform().localPosition = {0, 0, 0};
+         p.getComponent<BoxCollider>()->isTrigger = true;
+         p.layer = 2;
+     },
+     nullptr, 1},
+    {"grown until it reaches the path",
+     [](GameObject& p) {
+         p.getComponent<BoxCollider>()->size = {1, 1, 101};
+         p.getComponent<BoxCollider>()->isTrigger = true;
+     },
+     "post", 1},
+    {"switched on where the path is", [](GameObject& p) {
+         p.transform().localPosition = {0, 0, 0};
+         p.getComponent<BoxCollider>()->isTrigger = true;
+         p.setActive(true);
+     },
+     "post", 1, true},
+    {"a solid moved into the path", [](GameObject& p) { p.transform().localPosition = {0, 0, 0}; }, "post", 0},
+};
+
+class StillColliderTest : public testing::TestWithParam<StillCase> {};
+
+TEST_P(StillColliderTest, ChangesCountAtOnce) {
+    const StillCase& c = GetParam();
+    SignAndRunner s;
+    s.level.world.remove(s.sign);
+    GameObject& post = s.level.box("post", {0, 0, 50});
+    auto& postProbe = post.addComponent<TriggerProbe>();
+    if (c.startsInactive) post.setActive(false);
+    s.level.runSeconds(10);
+
+    c.change(post);
+    s.runTo(3);
+    EXPECT_EQ(postProbe.entries, c.entries);
+    EXPECT_EQ(s.runnerProbe.entries, c.entries);
+    const std::optional<RaycastHit> hit = s.level.ray({-10, 0, 0}, {1, 0, 0}, 20);
+    if (!c.rayHits) {
+        EXPECT_FALSE(hit.has_value()) << "hit " << hit->object().name();
+        return;
+    }
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->object().name(), c.rayHits);
+    EXPECT_NEAR(hit->distance, 9.5f, kTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StillColliderTest, testing::ValuesIn(kStillCases), kCaseName);
 
 // ---- bodies ----
 
