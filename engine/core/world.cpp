@@ -340,7 +340,7 @@ void World::sleepTree(GameObject& root) {
 }
 
 void World::activeChanged(GameObject& object, bool wasActive) {
-    ++lookupVersion_; ++dbgActive; if (getenv("DBGA")) fprintf(stderr, "active %s\n", object.path().c_str());
+    ++lookupVersion_;
     const bool now = object.activeInHierarchy();
     if (wasActive && !now) sleepTree(object);
     else if (!wasActive && now) wakeTree(object);
@@ -534,7 +534,7 @@ void World::destroyTree(GameObject& root) {
         }
         o->removed_ = true;
     }
-    ++lookupVersion_; ++dbgDestroy;
+    ++lookupVersion_;
     killRoutinesOfInactive();
 }
 
@@ -656,7 +656,6 @@ void World::loadSceneNow(int buildIndex) {
 // The frame
 
 void World::frame(double realSeconds) {
-    if (time_.frame % 60 == 0 && getenv("DBGW")) fprintf(stderr, "f %ld struct %ld active %ld destroy %ld rebuild %ld\n", time_.frame, dbgStruct, dbgActive, dbgDestroy, dbgRebuild);
     if (!(realSeconds > 0)) realSeconds = 0;   // a clock that went back (or NaN) moves nothing
     ++time_.frame;
     for (auto& s : systems_) s->beginFrame(*this);

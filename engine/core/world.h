@@ -152,7 +152,6 @@ public:
     // objects re-parented, added or removed. Systems compare it to know when to look again.
     long structureVersion() const { return structureVersion_; }
     void structureChanged() {
-        ++dbgStruct;
         ++structureVersion_;
         ++lookupVersion_;
     }
@@ -245,7 +244,6 @@ private:
     };
     template <class T> const std::vector<void*>& lookup(bool includeInactive) const;
     long lookupVersion_ = 1;
-public: long dbgStruct=0, dbgActive=0, dbgDestroy=0, dbgRebuild=0; private:
     mutable std::unordered_map<std::type_index, Lookup> activeLookups_, allLookups_;
 };
 
@@ -270,7 +268,6 @@ template <class T> const std::vector<void*>& World::lookup(bool includeInactive)
     Lookup& l = (includeInactive ? allLookups_ : activeLookups_)[std::type_index(typeid(T))];
     if (l.version == lookupVersion_) return l.found;
     l.found.clear();
-    ++const_cast<World*>(this)->dbgRebuild;
     for (auto& o : objects_) {
         if (o->removed() || (!includeInactive && !o->activeInHierarchy())) continue;
         for (auto* t : o->getComponents<T>()) l.found.push_back(t);
