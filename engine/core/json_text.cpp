@@ -101,6 +101,8 @@ private:
     std::vector<Level> levels_;
 };
 
+} // namespace
+
 // The line and column a person can find, for a 1-based byte position.
 std::string lineAndColumn(std::string_view text, std::size_t byte) {
     std::size_t line = 1, column = 1;
@@ -114,8 +116,6 @@ std::string lineAndColumn(std::string_view text, std::size_t byte) {
     }
     return "line " + std::to_string(line) + " column " + std::to_string(column);
 }
-
-} // namespace
 
 Json parseJson(std::string_view text, const std::string& fileName, bool allowComments) {
     Json result;

@@ -28,4 +28,7 @@ inline constexpr int kMaxJsonNesting = 512;
 
 nlohmann::json parseJson(std::string_view text, const std::string& fileName, bool allowComments = true);
 
+// "line L column C" of a 1-based byte position in the text, as a person can find it.
+std::string lineAndColumn(std::string_view text, std::size_t byte);
+
 } // namespace glyph

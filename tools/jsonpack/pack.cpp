@@ -13,21 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string where(std::string_view text, std::size_t at) {
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < at && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + " column " + std::to_string(column);
-}
-
 [[noreturn]] void fault(const std::string& fileName, std::string_view text, std::size_t at, const std::string& what) {
-    throw PackError(fileName + ": " + where(text, at) + ": " + what);
+    throw PackError(fileName + ": " + lineAndColumn(text, at + 1) + ": " + what);
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
