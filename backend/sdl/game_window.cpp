@@ -1,11 +1,13 @@
 #include "backend/sdl/game_window.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,10 +16,12 @@
 
 #include "backend/sdl/debug_view.h"
 #include "backend/sdl/device_services.h"
+#include "backend/sdl/platform.h"
 #include "backend/sdl/render_scale.h"
 #include "backend/sdl/renderer.h"
 #include "backend/sdl/scene_adapter.h"
 #include "backend/sdl/sound.h"
+#include "backend/sdl/text.h"
 #include "backend/sdl/window.h"
 #include "backend/sdl/window_events.h"
 #include "backend/sdl/window_input.h"
@@ -25,6 +29,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/input/pointer.h"
+#include "engine/ui/ui.h"
 
 #if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
@@ -65,10 +70,10 @@ double refreshInterval(const Window& window) {
 
 class Loop {
 public:
-    Loop(const RunOptions& options, const WindowRun& run, GameSession& session, Window& window)
+    Loop(const RunOptions& options, const WindowRun& run, GameSession& session, Window& window, std::unique_ptr<FontAtlas> font)
         : options_(options), run_(run), session_(session), window_(window), world_(session.world()),
           assets_(world_.service<AssetsDir>().path), services_(provideDesktopServices(world_, assets_)),
-          adapter_(meshes_, pictures_), renderer_(meshes_, pictures_), sound_(SoundPlayer::soundFolder(assets_), DeviceOpening::Aside),
+          adapter_(meshes_, pictures_), renderer_(meshes_, pictures_, std::move(font)), sound_(SoundPlayer::soundFolder(assets_), DeviceOpening::Aside),
           input_(world_), events_(world_, input_, *services_.adverts, options.screenHeight),
           frameInterval_(refreshInterval(window)),
           sceneScale_(RenderScale::fromSettings(assets_, frameInterval_, softwareRenderer())) {
@@ -195,12 +200,38 @@ private:
     bool soundPaused_ = false;
 };
 
+// The letters of the labels the first scene shows, regular and bold: what the first frame will
+// want of the glyph atlas, mostly (a behaviour may still change a label before it is drawn).
+std::array<std::u32string, 2> firstLetters(const World& world) {
+    std::array<std::u32string, 2> letters;
+    for (const Text* text : world.findObjectsOfType<Text>())
+        if (text->enabled()) letters[text->bold ? 1 : 0] += decodeUtf8(text->text);
+    for (std::u32string& l : letters) {
+        std::sort(l.begin(), l.end());
+        l.erase(std::unique(l.begin(), l.end()), l.end());
+    }
+    return letters;
+}
+
+// Reads the fonts and makes the first scene's glyphs on a thread of its own while the window and
+// its context open: no GL there, the renderer uploads the atlas once it has it. A font that cannot
+// be read throws from get(), where the renderer would have thrown reading it itself.
+std::future<std::unique_ptr<FontAtlas>> readyFont(const World& world) {
+    return std::async(std::launch::async, [letters = firstLetters(world)] {
+        auto atlas = std::make_unique<FontAtlas>(FontAtlas::regularPath, FontAtlas::boldPath, platform::fontFallback());
+        atlas->prepare(false, letters[0]);
+        atlas->prepare(true, letters[1]);
+        return atlas;
+    });
+}
+
 } // namespace
 
 int runWindow(const RunOptions& options, const WindowRun& run) {
     try {
         return runProgram([&] {
             GameSession session(options);
+            std::future<std::unique_ptr<FontAtlas>> font = readyFont(session.world());
             std::optional<Window> window;
             try {
                 WindowOptions w;
@@ -215,7 +246,7 @@ int runWindow(const RunOptions& options, const WindowRun& run) {
                 std::cerr << "glyphrun: no display to show the window on (run with --headless, or take --screenshot pictures)\n";
                 return 1;
             }
-            Loop loop(options, run, session, *window);
+            Loop loop(options, run, session, *window, font.get());
             loop.run();
             endRun(session, options);
             return 0;

@@ -96,7 +96,8 @@ void pushQuad(std::vector<T>& out, const T& a, const T& b, const T& c, const T& 
 struct Renderer::Impl {
     const MeshLibrary& meshLibrary;
     const PictureLibrary& pictureLibrary;
-    FontAtlas font{FontAtlas::regularPath, FontAtlas::boldPath, platform::fontFallback()};
+    std::unique_ptr<FontAtlas> ownFont;
+    FontAtlas& font;
     FrameStats stats;
     std::set<std::string> reported;  // names already written to stderr
     bool drawnBefore = false;        // a draw call made in this context
@@ -134,7 +135,10 @@ struct Renderer::Impl {
     glm::mat4 viewProjection{1.0f};
     glm::vec3 cameraPosition{0.0f}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
 
-    Impl(const MeshLibrary& m, const PictureLibrary& p) : meshLibrary(m), pictureLibrary(p) {}
+    Impl(const MeshLibrary& m, const PictureLibrary& p, std::unique_ptr<FontAtlas> f)
+        : meshLibrary(m), pictureLibrary(p),
+          ownFont(f ? std::move(f) : std::make_unique<FontAtlas>(FontAtlas::regularPath, FontAtlas::boldPath, platform::fontFallback())),
+          font(*ownFont) {}
 
     void init();
     void release();
@@ -664,8 +668,8 @@ void Renderer::Impl::drawUi(const RenderList& list) {
     }
 }
 
-Renderer::Renderer(const MeshLibrary& meshes, const PictureLibrary& pictures)
-    : impl_(std::make_unique<Impl>(meshes, pictures)) {
+Renderer::Renderer(const MeshLibrary& meshes, const PictureLibrary& pictures, std::unique_ptr<FontAtlas> font)
+    : impl_(std::make_unique<Impl>(meshes, pictures, std::move(font))) {
     impl_->init();
 }
 

@@ -26,6 +26,7 @@
 
 #include <glm/glm.hpp>
 
+#include "backend/sdl/text.h"
 #include "engine/render/mesh_library.h"
 #include "engine/render/picture.h"
 #include "engine/render/render_list.h"
@@ -44,8 +45,10 @@ struct FrameStats {
 
 class Renderer {
 public:
-    // Throws std::runtime_error when a shader does not build or a font cannot be read.
-    Renderer(const MeshLibrary& meshes, const PictureLibrary& pictures);
+    // Throws std::runtime_error when a shader does not build or a font cannot be read. The glyph
+    // atlas can come ready made (read and prepared on another thread while the window opened);
+    // without one the renderer reads the fonts itself.
+    Renderer(const MeshLibrary& meshes, const PictureLibrary& pictures, std::unique_ptr<FontAtlas> font = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

@@ -97,11 +97,45 @@ FontAtlas::VerticalMetrics FontAtlas::metrics(bool bold) const {
             static_cast<float>(lineGap) * face.scale};
 }
 
+namespace {
+
+std::uint64_t letterKey(bool bold, char32_t codepoint) {
+    return (static_cast<std::uint64_t>(bold) << 32) | codepoint;
+}
+
+std::uint64_t fieldKey(int face, int index) {
+    return (static_cast<std::uint64_t>(face) << 32) | static_cast<std::uint32_t>(index);
+}
+
+} // namespace
+
 const FontAtlas::Glyph& FontAtlas::glyph(bool bold, char32_t codepoint) {
-    std::uint64_t key = (static_cast<std::uint64_t>(bold) << 32) | codepoint;
+    const std::uint64_t key = letterKey(bold, codepoint);
     auto found = glyphs_.find(key);
     if (found != glyphs_.end()) return found->second;
     return glyphs_.emplace(key, bake(faceFor(bold, codepoint), codepoint)).first->second;
+}
+
+void FontAtlas::prepare(bool bold, std::u32string_view letters) {
+    const int own = bold ? 1 : 0;
+    const Face& face = *faces_[static_cast<std::size_t>(own)];
+    for (char32_t c : letters) {
+        if (c < 0x20 || glyphs_.count(letterKey(bold, c)) != 0) continue;
+        const int index = stbtt_FindGlyphIndex(&face.info, static_cast<int>(c));
+        if (index == 0) continue;
+        if (const std::uint64_t key = fieldKey(own, index); prepared_.count(key) == 0) prepared_.emplace(key, makeField(face, index));
+    }
+}
+
+FontAtlas::Field FontAtlas::makeField(const Face& face, int index) {
+    Field field;
+    unsigned char* sdf = stbtt_GetGlyphSDF(&face.info, face.scale, index, sdfPadding, onEdge,
+                                           static_cast<float>(onEdge) / sdfPadding, &field.width, &field.height,
+                                           &field.xoff, &field.yoff);
+    if (!sdf) return field;  // a blank, such as the space
+    field.pixels.assign(sdf, sdf + static_cast<std::ptrdiff_t>(field.width) * field.height);
+    stbtt_FreeSDF(sdf, nullptr);
+    return field;
 }
 
 // The label's own face when it has the letter (or the letter is a control, drawn as nothing);
@@ -156,22 +190,25 @@ FontAtlas::Glyph FontAtlas::bake(int faceNumber, char32_t codepoint) {
     stbtt_GetGlyphHMetrics(&face.info, glyph.index, &advance, &bearing);
     glyph.advance = static_cast<float>(advance) * face.scale;
 
-    int width = 0, height = 0, xoff = 0, yoff = 0;
-    unsigned char* sdf = stbtt_GetGlyphSDF(&face.info, face.scale, glyph.index, sdfPadding, onEdge,
-                                           static_cast<float>(onEdge) / sdfPadding, &width, &height, &xoff, &yoff);
-    if (!sdf) return glyph;  // a blank, such as the space
+    Field field;
+    if (auto ready = prepared_.find(fieldKey(faceNumber, glyph.index)); ready != prepared_.end()) {
+        field = std::move(ready->second);
+        prepared_.erase(ready);
+    } else {
+        field = makeField(face, glyph.index);
+    }
+    if (field.pixels.empty()) return glyph;  // a blank, such as the space
+    const int width = field.width, height = field.height;
     glm::ivec2 at;
     if (!reserve(width, height, at)) {
         if (!reportedFull_) std::fprintf(stderr, "text: the glyph atlas is full; new characters are left out\n");
         reportedFull_ = true;
-        stbtt_FreeSDF(sdf, nullptr);
         return glyph;
     }
     for (int row = 0; row < height; ++row) {
-        std::copy_n(sdf + static_cast<std::ptrdiff_t>(row) * width, width,
+        std::copy_n(field.pixels.begin() + static_cast<std::ptrdiff_t>(row) * width, width,
                     pixels_.begin() + static_cast<std::ptrdiff_t>(at.y + row) * atlasSize + at.x);
     }
-    stbtt_FreeSDF(sdf, nullptr);
     if (dirtyFirst_ == dirtyEnd_) {
         dirtyFirst_ = at.y;
         dirtyEnd_ = at.y + height;
@@ -180,7 +217,7 @@ FontAtlas::Glyph FontAtlas::bake(int faceNumber, char32_t codepoint) {
         dirtyEnd_ = std::max(dirtyEnd_, at.y + height);
     }
     glyph.size = {static_cast<float>(width), static_cast<float>(height)};
-    glyph.offset = {static_cast<float>(xoff), static_cast<float>(-yoff - height)};
+    glyph.offset = {static_cast<float>(field.xoff), static_cast<float>(-field.yoff - height)};
     const float texel = 1.0f / atlasSize;
     glyph.uvTopLeft = glm::vec2(at) * texel;
     glyph.uvBottomRight = glm::vec2(at + glm::ivec2(width, height)) * texel;

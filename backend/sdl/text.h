@@ -71,6 +71,11 @@ public:
 
     // Bakes the glyph on first use. A glyph that no longer fits keeps a zero size (drawn as nothing).
     const Glyph& glyph(bool bold, char32_t codepoint);
+    // Makes the distance fields of these letters ahead of their first use (the slow part of a
+    // bake), so that glyph() only has to place them: the atlas fills in the same order with the
+    // same pixels as without. For a thread that readies the atlas while the window opens. Only
+    // the label's own font is looked in: a letter it lacks waits for glyph() and the fallback.
+    void prepare(bool bold, std::u32string_view letters);
     float kerning(bool bold, const Glyph& left, const Glyph& right) const;
     VerticalMetrics metrics(bool bold) const;
 
@@ -81,7 +86,13 @@ public:
 
 private:
     struct Face;
+    // A glyph's distance field, its size and where it sits from the pen; no pixels for a blank.
+    struct Field {
+        std::vector<std::uint8_t> pixels;
+        int width = 0, height = 0, xoff = 0, yoff = 0;
+    };
     static std::unique_ptr<Face> readFace(const std::string& path, int index);  // null: not a font
+    static Field makeField(const Face& face, int index);
     Glyph bake(int face, char32_t codepoint);
     int faceFor(bool bold, char32_t codepoint);
     bool reserve(int width, int height, glm::ivec2& at);
@@ -90,6 +101,7 @@ private:
     FontFallback fallback_;
     std::vector<std::uint8_t> pixels_;
     std::unordered_map<std::uint64_t, Glyph> glyphs_;
+    std::unordered_map<std::uint64_t, Field> prepared_;   // by face and glyph index, until placed
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
     int dirtyFirst_ = 0, dirtyEnd_ = 0;
     bool reportedFull_ = false;

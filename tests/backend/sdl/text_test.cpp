@@ -1,6 +1,11 @@
 // Text decoding and layout, without a window.
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +206,48 @@ TEST_F(TextLayout, BakedGlyphsMarkTheirAtlasRows) {
 
 TEST(Text, MissingFontFileThrows) {
     EXPECT_THROW(FontAtlas("/nonexistent/font.ttf", FontAtlas::boldPath), std::runtime_error);
+}
+
+// The window readies the first scene's glyphs on another thread while it opens. Prepared or not,
+// the atlas must come out the same: each glyph in the same place with the same metrics, and the
+// same texels, whatever was prepared (letters asked for later, letters never asked for, a letter
+// the font lacks, blanks) and in whatever order the letters are then asked for.
+TEST(Text, GlyphsPreparedOnAnotherThreadMatchGlyphsBakedInPlace) {
+    struct Ask {
+        bool bold;
+        char32_t letter;
+    };
+    const std::u32string regular = U"Loading... \u00E9\u4E2D\u0416";
+    const std::u32string bold = U"GLYPHRUN Draw the sign. Win the race.";
+    std::vector<Ask> asks;
+    for (char32_t c : std::u32string_view(U"Draw the sign, win the race! \u4E2D\u00E9\u0416")) asks.push_back({true, c});
+    for (char32_t c : std::u32string_view(U"Loading... zebra QUAY \u00E9\u4E2D")) asks.push_back({false, c});
+    std::reverse(asks.begin(), asks.end());
+
+    FontAtlas inPlace(FontAtlas::regularPath, FontAtlas::boldPath, systemFontWith);
+    std::unique_ptr<FontAtlas> prepared;
+    std::thread([&] {
+        prepared = std::make_unique<FontAtlas>(FontAtlas::regularPath, FontAtlas::boldPath, systemFontWith);
+        prepared->prepare(false, regular);
+        prepared->prepare(true, bold);
+        prepared->prepare(true, bold);   // twice: nothing is made again
+    }).join();
+
+    for (const Ask& a : asks) {
+        const FontAtlas::Glyph& want = inPlace.glyph(a.bold, a.letter);
+        const FontAtlas::Glyph& got = prepared->glyph(a.bold, a.letter);
+        const std::string name = std::string(a.bold ? "bold U+" : "regular U+") + std::to_string(static_cast<unsigned>(a.letter));
+        EXPECT_EQ(got.face, want.face) << name;
+        EXPECT_EQ(got.index, want.index) << name;
+        EXPECT_EQ(got.advance, want.advance) << name;
+        EXPECT_EQ(got.offset, want.offset) << name;
+        EXPECT_EQ(got.size, want.size) << name;
+        EXPECT_EQ(got.uvTopLeft, want.uvTopLeft) << name;
+        EXPECT_EQ(got.uvBottomRight, want.uvBottomRight) << name;
+    }
+    EXPECT_EQ(prepared->dirtyRows(), inPlace.dirtyRows());
+    EXPECT_GT(inPlace.dirtyRows().y, 0);
+    EXPECT_TRUE(prepared->pixels() == inPlace.pixels()) << "the atlases' texels differ";
 }
 
 // What a name label shows: the name at its size when it fits, the whole name smaller when that
