@@ -230,6 +230,7 @@ std::future<std::unique_ptr<FontAtlas>> readyFont(const World& world) {
 int runWindow(const RunOptions& options, const WindowRun& run) {
     try {
         return runProgram([&] {
+            DriverPreload driver;   // meanwhile: the scene, the fonts, the video system
             GameSession session(options);
             std::future<std::unique_ptr<FontAtlas>> font = readyFont(session.world());
             std::optional<Window> window;

@@ -1,8 +1,13 @@
 #include "backend/sdl/window.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include <EGL/egl.h>
+#if !GLYPH_PHONE
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
@@ -29,6 +34,41 @@ void requestContext() {
 }
 
 } // namespace
+
+std::string DriverPreload::driverFile() {
+#if GLYPH_PHONE
+    return {};
+#else
+    std::string folder;
+    if (const char* set = std::getenv("LIBGL_DRIVERS_PATH"); set && *set) {
+        folder = set;
+        folder = folder.substr(0, folder.find(':'));
+    } else {
+        void* egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+        link_map* map = nullptr;
+        if (egl && dlinfo(egl, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
+            const std::string path = map->l_name;
+            if (const std::size_t slash = path.rfind('/'); slash != std::string::npos) folder = path.substr(0, slash) + "/dri";
+        }
+        if (egl) dlclose(egl);
+    }
+    return folder.empty() ? std::string() : folder + "/swrast_dri.so";
+#endif
+}
+
+DriverPreload::DriverPreload() {
+#if !GLYPH_PHONE
+    // Opened as Mesa's loader opens it, so that its own dlopen later only counts one more user;
+    // never closed, as the driver stays loaded once EGL has it.
+    loading_ = std::thread([file = driverFile()] {
+        if (!file.empty()) dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    });
+#endif
+}
+
+DriverPreload::~DriverPreload() {
+    if (loading_.joinable()) loading_.join();
+}
 
 Window::Window(const WindowOptions& options) : windowedSize_(options.width, options.height) {
 #ifdef GLYPH_DRIVER_ALLOCATIONS_UNCHECKED

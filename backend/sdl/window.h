@@ -13,6 +13,7 @@
 // toggle fullscreen through handleEvent(); the event loop itself belongs to the caller.
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <SDL2/SDL.h>
 #include <glm/glm.hpp>
@@ -25,6 +26,27 @@ struct WindowOptions {
     int height = 960;
     bool fullscreen = false;
     bool vsync = true;
+};
+
+// Loading the GL driver is the longest part of opening a window on a desktop: Mesa's driver,
+// with LLVM inside it for the software renderer, is tens of milliseconds of mapping and relocating
+// libraries. Made before the video system starts, this loads the driver on a thread of its own
+// meanwhile, so the window's EGL finds it loaded; it waits for that thread when it goes. No GL
+// and no EGL are called there, only the library loader. Where the driver is not Mesa's (or on a
+// phone, where the system's EGL is loaded with the app) it does nothing that matters.
+class DriverPreload {
+public:
+    DriverPreload();
+    ~DriverPreload();
+    DriverPreload(const DriverPreload&) = delete;
+    DriverPreload& operator=(const DriverPreload&) = delete;
+
+    // The library loaded: Mesa's software driver, in the GL drivers' folder beside the EGL in use
+    // (or the first of LIBGL_DRIVERS_PATH, as Mesa reads it); empty on a phone or without EGL.
+    static std::string driverFile();
+
+private:
+    std::thread loading_;
 };
 
 class Window {
