@@ -28,56 +28,86 @@ void Animator::setDefinition(std::shared_ptr<const ControllerDef> def) {
     def_ = std::move(def);
     state_ = -1;
     time_ = 0;
+    conditionsOf_.clear();
+    conditionParams_.clear();
     if (!def_)
         return;
-    for (const ParamDef& param : def_->parameters) {
-        switch (param.kind) {
+    for (const ParamDef& declared : def_->parameters) {
+        Param& p = param(declared.name);
+        switch (declared.kind) {
         case ParamKind::Trigger:
-            if (param.defaultValue != 0)
-                triggers_.emplace(param.name);
+            if (declared.defaultValue != 0)
+                p.trigger = true;
             break;
         case ParamKind::Bool:
-            bools_.try_emplace(param.name, param.defaultValue != 0);
+            if (!p.hasBool) {
+                p.hasBool = true;
+                p.boolValue = declared.defaultValue != 0;
+            }
             break;
         case ParamKind::Int:
-            ints_.try_emplace(param.name, param.defaultValue);
+            if (!p.hasInt) {
+                p.hasInt = true;
+                p.intValue = declared.defaultValue;
+            }
             break;
+        }
+    }
+    for (const TransitionDef& transition : def_->transitions) {
+        conditionsOf_.push_back(conditionParams_.size());
+        for (const Condition& condition : transition.conditions) {
+            param(condition.param);   // may grow params_: indexes stay, references do not
+            conditionParams_.push_back(byName_.find(condition.param)->second);
         }
     }
     enter(def_->defaultState);
 }
 
-void Animator::setTrigger(std::string_view name) { triggers_.emplace(name); }
-
-void Animator::resetTrigger(std::string_view name) {
-    if (auto found = triggers_.find(name); found != triggers_.end())
-        triggers_.erase(found);
+Animator::Param& Animator::param(std::string_view name) {
+    if (auto found = byName_.find(name); found != byName_.end())
+        return params_[found->second];
+    byName_.emplace(std::string(name), params_.size());
+    params_.push_back({std::string(name)});
+    return params_.back();
 }
 
-bool Animator::isTriggerSet(std::string_view name) const { return triggers_.contains(name); }
+const Animator::Param* Animator::findParam(std::string_view name) const {
+    auto found = byName_.find(name);
+    return found == byName_.end() ? nullptr : &params_[found->second];
+}
+
+void Animator::setTrigger(std::string_view name) { param(name).trigger = true; }
+
+void Animator::resetTrigger(std::string_view name) {
+    if (auto found = byName_.find(name); found != byName_.end())
+        params_[found->second].trigger = false;
+}
+
+bool Animator::isTriggerSet(std::string_view name) const {
+    const Param* p = findParam(name);
+    return p && p->trigger;
+}
 
 void Animator::setBool(std::string_view name, bool value) {
-    if (auto found = bools_.find(name); found != bools_.end())
-        found->second = value;
-    else
-        bools_.emplace(name, value);
+    Param& p = param(name);
+    p.hasBool = true;
+    p.boolValue = value;
 }
 
 bool Animator::getBool(std::string_view name) const {
-    auto found = bools_.find(name);
-    return found != bools_.end() && found->second;
+    const Param* p = findParam(name);
+    return p && p->boolValue;
 }
 
 void Animator::setInteger(std::string_view name, int value) {
-    if (auto found = ints_.find(name); found != ints_.end())
-        found->second = value;
-    else
-        ints_.emplace(name, value);
+    Param& p = param(name);
+    p.hasInt = true;
+    p.intValue = value;
 }
 
 int Animator::getInteger(std::string_view name) const {
-    auto found = ints_.find(name);
-    return found == ints_.end() ? 0 : found->second;
+    const Param* p = findParam(name);
+    return p ? p->intValue : 0;
 }
 
 void Animator::update(float dt) {
@@ -87,37 +117,42 @@ void Animator::update(float dt) {
     time_ = std::max(0.0f, time_ + dt * speed_ * state.speed);
 
     // Any-state transitions win over the current state's own, so "*" -> jump interrupts anything.
-    for (const TransitionDef& transition : def_->transitions)
-        if (transition.from == kAnyState && canTake(transition))
-            return take(transition);
-    for (const TransitionDef& transition : def_->transitions)
-        if (transition.from == state_ && canTake(transition))
-            return take(transition);
+    const std::vector<TransitionDef>& transitions = def_->transitions;
+    for (size_t t = 0; t < transitions.size(); ++t)
+        if (transitions[t].from == kAnyState && canTake(t))
+            return take(transitions[t]);
+    for (size_t t = 0; t < transitions.size(); ++t)
+        if (transitions[t].from == state_ && canTake(t))
+            return take(transitions[t]);
 }
 
-bool Animator::canTake(const TransitionDef& transition) const {
+bool Animator::canTake(size_t index) const {
+    const TransitionDef& transition = def_->transitions[index];
     // An any-state transition into the state already playing would restart it every frame while
     // its bools hold; only a fresh trigger may replay it from the start.
     if (transition.from == kAnyState && transition.to == state_ && !transition.triggered())
         return false;
     if (transition.atEnd && !atClipEnd())
         return false;
-    return std::all_of(transition.conditions.begin(), transition.conditions.end(),
-                       [this](const Condition& condition) { return holds(condition); });
+    const size_t first = conditionsOf_[index];
+    for (size_t c = 0; c < transition.conditions.size(); ++c)
+        if (!holds(transition.conditions[c], params_[conditionParams_[first + c]]))
+            return false;
+    return true;
 }
 
-bool Animator::holds(const Condition& condition) const {
+bool Animator::holds(const Condition& condition, const Param& param) const {
     switch (condition.test) {
     case Condition::Test::TriggerSet:
-        return isTriggerSet(condition.param);
+        return param.trigger;
     case Condition::Test::BoolEquals:
-        return getBool(condition.param) == (condition.value != 0);
+        return param.boolValue == (condition.value != 0);
     case Condition::Test::IntEquals:
-        return getInteger(condition.param) == condition.value;
+        return param.intValue == condition.value;
     case Condition::Test::IntGreater:
-        return getInteger(condition.param) > condition.value;
+        return param.intValue > condition.value;
     case Condition::Test::IntLess:
-        return getInteger(condition.param) < condition.value;
+        return param.intValue < condition.value;
     }
     return false;
 }
@@ -154,10 +189,14 @@ float Animator::normalizedTime() const {
 }
 
 Pose Animator::pose() const {
-    const Clip* clip = def_ ? def_->clipOf(state_) : nullptr;
-    if (!clip)
+    const Clip* playing = clip();
+    if (!playing)
         return {};
-    return clip->sample(time_, def_->states[static_cast<size_t>(state_)].loop);
+    return playing->sample(time_, looping());
 }
+
+const Clip* Animator::clip() const { return def_ ? def_->clipOf(state_) : nullptr; }
+
+bool Animator::looping() const { return def_ && def_->states[static_cast<size_t>(state_)].loop; }
 
 } // namespace glyph::anim

@@ -38,7 +38,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +108,7 @@ public:
     // not get their defaults.
     void setDefinition(std::shared_ptr<const ControllerDef> def);
     const ControllerDef* definition() const { return def_.get(); }
+    const std::shared_ptr<const ControllerDef>& sharedDefinition() const { return def_; }
 
     void setTrigger(std::string_view name);
     void resetTrigger(std::string_view name);
@@ -133,10 +133,23 @@ public:
     float stateTime() const { return time_; }   // seconds since the state was entered, scaled
     float normalizedTime() const;              // stateTime / clip length; 1.5 is mid second loop
     Pose pose() const;
+    const Clip* clip() const;   // the state's clip; nullptr without one
+    bool looping() const;       // the state's clip loops
 
 private:
-    bool holds(const Condition& condition) const;
-    bool canTake(const TransitionDef& transition) const;
+    // Every parameter by name: one name can be a trigger, a bool and an integer at once.
+    struct Param {
+        std::string name;
+        bool trigger = false;   // set
+        bool hasBool = false;
+        bool boolValue = false;
+        bool hasInt = false;
+        int intValue = 0;
+    };
+    Param& param(std::string_view name);   // made when absent
+    const Param* findParam(std::string_view name) const;
+    bool holds(const Condition& condition, const Param& param) const;
+    bool canTake(std::size_t transition) const;
     bool atClipEnd() const;
     void take(const TransitionDef& transition);
     void enter(int state);
@@ -147,9 +160,12 @@ private:
     float time_ = 0;
     float speed_ = 1;
     bool enabled_ = true;
-    std::set<std::string, std::less<>> triggers_;
-    std::map<std::string, bool, std::less<>> bools_;
-    std::map<std::string, int, std::less<>> ints_;
+    std::vector<Param> params_;
+    std::map<std::string, std::size_t, std::less<>> byName_;   // into params_
+    // The parameter each condition of the definition reads, found once rather than by name at
+    // every update: conditionParams_[conditionsOf_[t] + c] is condition c of transition t.
+    std::vector<std::size_t> conditionsOf_;
+    std::vector<std::size_t> conditionParams_;
 };
 
 } // namespace glyph::anim

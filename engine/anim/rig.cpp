@@ -44,57 +44,86 @@ GameObject* findDescendant(const GameObject& root, std::string_view name) {
     return nullptr;
 }
 
-// One part's channel values: the angles (or, for the body, the offset) and the body's turn.
-struct PartChannels {
-    glm::vec3 xyz{0.0f};
-    glm::vec3 turn{0.0f};  // pitch, yaw, roll
-};
+constexpr std::array<std::string_view, 6> kChannels{"x", "y", "z", "pitch", "yaw", "roll"};
+
+// Where the channel `key` ("leftArm.x") puts its value among a rig's part channels: the part's
+// index in Rig::kParts times 6 plus the channel's in kChannels; -1 for a key of no part's.
+int slotOf(std::string_view key) {
+    const std::size_t dot = key.find('.');
+    if (dot == std::string_view::npos) return -1;
+    const std::string_view part = key.substr(0, dot), channel = key.substr(dot + 1);
+    for (std::size_t i = 0; i < Rig::kParts.size(); ++i) {
+        if (Rig::kParts[i] != part) continue;
+        for (std::size_t c = 0; c < kChannels.size(); ++c)
+            if (channel == kChannels[c]) return static_cast<int>(i * kChannels.size() + c);
+        return -1;
+    }
+    return -1;
+}
 
 } // namespace
 
 void Rig::bind() {
     parts_.clear();
-    for (std::string_view name : kParts) {
-        GameObject* part = findDescendant(gameObject(), name);
+    for (std::size_t i = 0; i < kParts.size(); ++i) {
+        GameObject* part = findDescendant(gameObject(), kParts[i]);
         if (!part) continue;
         const Transform& t = part->transform();
-        parts_.push_back({name, part->self(), t.localPosition, t.localRotation});
+        parts_.push_back({i, part->self(), t.localPosition, t.localRotation});
     }
     bound_ = true;
 }
 
-void Rig::apply(const anim::Pose& pose) {
-    if (!bound_) bind();
-    std::array<PartChannels, kParts.size()> channels{};
-    for (const auto& [key, value] : pose) {
-        const std::string_view name(key);
-        const std::size_t dot = name.find('.');
-        if (dot == std::string_view::npos) continue;
-        const std::string_view part = name.substr(0, dot), channel = name.substr(dot + 1);
-        for (std::size_t i = 0; i < kParts.size(); ++i) {
-            if (kParts[i] != part) continue;
-            PartChannels& c = channels[i];
-            if (channel == "x") c.xyz.x = value;
-            else if (channel == "y") c.xyz.y = value;
-            else if (channel == "z") c.xyz.z = value;
-            else if (channel == "pitch") c.turn.x = value;
-            else if (channel == "yaw") c.turn.y = value;
-            else if (channel == "roll") c.turn.z = value;
-        }
+void Rig::Channels::put(int slot, float value) {
+    PartChannels& c = parts[static_cast<std::size_t>(slot) / kChannels.size()];
+    switch (static_cast<std::size_t>(slot) % kChannels.size()) {
+    case 0: c.xyz.x = value; break;
+    case 1: c.xyz.y = value; break;
+    case 2: c.xyz.z = value; break;
+    case 3: c.turn.x = value; break;
+    case 4: c.turn.y = value; break;
+    default: c.turn.z = value; break;
     }
+}
+
+void Rig::apply(const anim::Pose& pose) {
+    Channels channels;
+    for (const auto& [key, value] : pose)
+        if (const int slot = slotOf(key); slot >= 0) channels.put(slot, value);
+    place(channels);
+}
+
+void Rig::applyFrom(const anim::Animator& animator) {
+    const anim::Clip* playing = animator.clip();
+    if (!playing) return apply(anim::Pose{});
+    const anim::Clip& clip = *playing;
+    if (slotsOf_ != &clip) {
+        slots_.clear();
+        for (const anim::Channel& channel : clip.channels) slots_.push_back(slotOf(channel.name));
+        slotsOf_ = &clip;
+        slotsDefinition_ = animator.sharedDefinition();   // keeps the clip where slotsOf_ says
+    }
+    // In the clip's order, so that of two channels of one name the later one holds, as in a Pose.
+    const float local = clip.localTime(animator.stateTime(), animator.looping());
+    Channels channels;
+    for (std::size_t i = 0; i < clip.channels.size(); ++i)
+        if (slots_[i] >= 0) channels.put(slots_[i], clip.channels[i].sample(local));
+    place(channels);
+}
+
+void Rig::place(const Channels& channels) {
+    if (!bound_) bind();
     for (Part& part : parts_) {
         GameObject* object = part.object.get();
         if (!object) continue;
-        std::size_t index = 0;
-        while (kParts[index] != part.name) ++index;
-        const PartChannels& c = channels[index];
+        const PartChannels& c = channels.parts[part.index];
         Transform& t = object->transform();
-        if (part.name == "body") {
+        if (part.index == 0) {   // the body
             t.localPosition = part.restPosition + c.xyz;
             t.localRotation = part.restRotation * rig::bodyRotation(c.turn.x, c.turn.y, c.turn.z);
         } else {
             t.localPosition = part.restPosition;
-            t.localRotation = part.restRotation * rig::jointRotation(part.name, c.xyz);
+            t.localRotation = part.restRotation * rig::jointRotation(kParts[part.index], c.xyz);
         }
     }
 }
@@ -102,7 +131,7 @@ void Rig::apply(const anim::Pose& pose) {
 void Rig::lateUpdate() {
     const Animator* animator = gameObject().getComponent<Animator>();
     if (!animator) return;
-    apply(animator->state().pose());
+    applyFrom(animator->state());
 }
 
 } // namespace glyph

@@ -24,6 +24,7 @@
 // Put the Rig on the model's root, beside its Animator:
 //   { "type": "Animator", "controller": "runner" }, { "type": "Rig" }
 #include <array>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/anim/clip.h"
+#include "engine/anim/controller.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 
@@ -47,6 +49,8 @@ public:
     void lateUpdate() override;
     // Poses the parts from `pose` at once (lateUpdate does it from the Animator).
     void apply(const anim::Pose& pose);
+    // Poses the parts from the animator's state, as apply(animator.pose()) without making a Pose.
+    void applyFrom(const anim::Animator& animator);
     // Forgets the parts and their rest poses, so the next pose finds them again.
     void rebind() { parts_.clear(); bound_ = false; }
 
@@ -54,15 +58,30 @@ public:
 
 private:
     struct Part {
-        std::string_view name;
+        std::size_t index = 0;   // into kParts
         Ref<GameObject> object;
         glm::vec3 restPosition{0.0f};
         glm::quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
     };
+    // One part's channel values: the angles (or, for the body, the offset) and the body's turn.
+    struct PartChannels {
+        glm::vec3 xyz{0.0f};
+        glm::vec3 turn{0.0f};  // pitch, yaw, roll
+    };
+    struct Channels {
+        std::array<PartChannels, kParts.size()> parts{};
+        void put(int slot, float value);
+    };
     void bind();
+    void place(const Channels& channels);
 
     std::vector<Part> parts_;
     bool bound_ = false;
+    // The value of each channel of the clip last posed from, as a place in Channels (-1: none of
+    // the rig's): worked out once per clip rather than from the channel names every frame.
+    const anim::Clip* slotsOf_ = nullptr;
+    std::shared_ptr<const anim::ControllerDef> slotsDefinition_;
+    std::vector<int> slots_;
 };
 
 namespace rig {

@@ -1,6 +1,7 @@
 #include "game/race/board_fold.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/world.h"
 #include "engine/render/components.h"
@@ -18,18 +19,48 @@ void boardFold::start() {
         rest_.push_back({part->self(), part->transform().localPosition, part->transform().localRotation});
         if (part->name() == "cover") cover_ = part->self();
     }
-    if (const SpriteRenderer* picture = gameObject().getComponent<SpriteRenderer>()) pictureAlpha_ = picture->color.a;
+    SpriteRenderer* picture = gameObject().getComponent<SpriteRenderer>();
+    shape_ = refTo(picture);
+    if (picture) pictureAlpha_ = picture->color.a;
+    GameObject* cover = cover_.get();
+    face_ = refTo(cover ? cover->getComponent<SpriteRenderer>() : nullptr);
+}
+
+// The board's world-to-local matrix, worked out again only when a link of its parent chain has
+// moved, turned, grown or been re-parented since the last time: the boards stand still, and each
+// asks where the runner is every frame until it folds.
+const glm::mat4& boardFold::worldToLocal() {
+    const Transform* link = &transform();
+    std::size_t i = 0;
+    for (; link && i < chain_.size(); link = link->parent(), ++i) {
+        const Link& kept = chain_[i];
+        if (kept.transform != link || std::memcmp(&kept.position, &link->localPosition, sizeof kept.position) != 0 ||
+            std::memcmp(&kept.rotation, &link->localRotation, sizeof kept.rotation) != 0 ||
+            std::memcmp(&kept.scale, &link->localScale, sizeof kept.scale) != 0)
+            break;
+    }
+    if (chain_.empty() || link || i != chain_.size()) {
+        chain_.clear();
+        for (link = &transform(); link; link = link->parent())
+            chain_.push_back({link, link->localPosition, link->localRotation, link->localScale});
+        worldToLocal_ = transform().worldToLocal();
+    }
+    return worldToLocal_;
 }
 
 // The board is between the camera and the runner: the runner is past its plane, the camera not.
 void boardFold::lateUpdate() {
     dressCover();
     if (!folding && player_ && !player_->removed()) {
-        const Transform& board = transform();
-        const float runner = board.inverseTransformPoint(player_->transform().position()).z;
-        const Camera* camera = Camera::main(world());
-        const float eye = camera ? board.inverseTransformPoint(camera->transform().position()).z : -1.0f;
-        folding = runner > passedBy && eye < runner;
+        // As Transform::inverseTransformPoint, from the kept matrix.
+        const glm::mat4& toBoard = worldToLocal();
+        const float runner = glm::vec3(toBoard * glm::vec4(player_->transform().position(), 1.f)).z;
+        // Where the camera is matters only once the runner is past the board.
+        if (runner > passedBy) {
+            const Camera* camera = Camera::main(world());
+            const float eye = camera ? glm::vec3(toBoard * glm::vec4(camera->transform().position(), 1.f)).z : -1.0f;
+            folding = eye < runner;
+        }
     }
     if (!folding || fold >= 1) return;
     fold = foldSeconds > 0 ? std::min(1.0f, fold + world().deltaTime() / foldSeconds) : 1.0f;
@@ -37,12 +68,13 @@ void boardFold::lateUpdate() {
 }
 
 void boardFold::dressCover() {
-    const SpriteRenderer* shape = gameObject().getComponent<SpriteRenderer>();
+    const SpriteRenderer* shape = shape_.get();
     if (!shape) return;
     revealed_ = revealed_ || shape->enabled();
-    SpriteRenderer* face = cover_ ? cover_->getComponent<SpriteRenderer>() : nullptr;
-    if (!revealed_ || !face) return;
-    face->picture = shape->picture;
+    if (!revealed_) return;
+    SpriteRenderer* face = face_.get();
+    if (!face) return;
+    if (face->picture != shape->picture) face->picture = shape->picture;
     face->color = gameObject().layer == kSolvedLayer ? kSolvedTint : colors::white;
 }
 

@@ -11,10 +11,15 @@
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+
+namespace glyph {
+class SpriteRenderer;
+}  // namespace glyph
 
 namespace glyph::game {
 
@@ -35,9 +40,12 @@ private:
     void pose();
 
     void dressCover();
+    const glm::mat4& worldToLocal();
 
     Ref<GameObject> player_;
     Ref<GameObject> cover_;
+    Ref<SpriteRenderer> shape_;   // the board's own picture, the shape
+    Ref<SpriteRenderer> face_;    // the cover's
     bool revealed_ = false;
     struct Rest {
         Ref<GameObject> part;
@@ -46,6 +54,15 @@ private:
     };
     std::vector<Rest> rest_;
     float pictureAlpha_ = 1;
+    // The parent chain the kept world-to-local matrix was worked out from, the board first.
+    struct Link {
+        const Transform* transform;
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 scale;
+    };
+    std::vector<Link> chain_;
+    glm::mat4 worldToLocal_{1.0f};
 };
 
 }  // namespace glyph::game

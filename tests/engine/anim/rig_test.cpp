@@ -139,5 +139,39 @@ TEST(Rig, ACopyPosesItsOwnParts) {
     EXPECT_LT(glm::distance(copy.find("body/leftArm/hand")->transform().position(), glm::vec3(-0.36f, 1.4f, 0.58f)), 1e-4f);
 }
 
+// Posed straight from the animator's clip, a figure stands exactly as when posed from the sampled
+// Pose: through a change of clip (other channels, in another order) and the clip's end.
+TEST(Rig, TheAnimatorsClipPosesAsItsPose) {
+    const auto def = std::make_shared<const anim::ControllerDef>(anim::ControllerDef::parse(R"({
+        "parameters": [ { "name": "wave", "kind": "trigger" } ],
+        "clips": [
+          { "name": "walk", "channels": { "leftLeg.x": [[0, 10], [0.5, 70], [1, 10]], "body.y": [[0, 0], [0.5, 0.2]],
+                                          "tail.x": [[0, 5]], "head.z": [[0, -10], [1, 30]] } },
+          { "name": "wave", "channels": { "rightArm.z": [[0, 0], [0.3, 150]], "body.yaw": [[0, 0], [0.3, 20]],
+                                          "body.x": [[0, 0], [0.3, 0.4]], "leftArm.q": [[0, 90]] } } ],
+        "states": [ { "name": "walk", "clip": "walk", "loop": true }, { "name": "wave", "clip": "wave" } ],
+        "transitions": [ { "from": "*", "to": "wave", "conditions": [{ "trigger": "wave" }] } ]
+    })", "test"));
+    World world;
+    Figure direct(world), sampled(world);
+    Rig& fromClip = direct.root->addComponent<Rig>();
+    Rig& fromPose = sampled.root->addComponent<Rig>();
+    anim::Animator animator(def);
+    const char* parts[] = {"body", "body/head", "body/leftArm", "body/rightArm", "body/leftLeg", "body/rightLeg"};
+    for (int frame = 0; frame < 120; ++frame) {
+        if (frame == 70) animator.setTrigger("wave");
+        animator.update(1.0f / 60);
+        fromClip.applyFrom(animator);
+        fromPose.apply(animator.pose());
+        for (const char* part : parts) {
+            const Transform& a = direct.root->find(part)->transform();
+            const Transform& b = sampled.root->find(part)->transform();
+            ASSERT_EQ(a.position(), b.position()) << part << " at frame " << frame;
+            ASSERT_EQ(a.rotation(), b.rotation()) << part << " at frame " << frame;
+        }
+    }
+    EXPECT_EQ(animator.stateName(), "wave");
+}
+
 } // namespace
 } // namespace glyph
