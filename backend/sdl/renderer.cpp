@@ -123,6 +123,7 @@ struct Renderer::Impl {
     GLuint quadIndices = 0;
     std::size_t quadIndexCapacity = 0;  // in quads
     GLuint whiteTexture = 0, fontTexture = 0;
+    int fontRows = 0;   // the font texture's height
     std::unordered_map<std::string, GpuMesh> meshes;
     std::unordered_map<std::string, GpuPicture> pictures;
 
@@ -160,6 +161,7 @@ struct Renderer::Impl {
     void buildQuads(const RenderList& list);
     void drawQuads(const RenderList& list, std::size_t firstBatch, std::size_t endBatch);
     void buildUi(const RenderList& list);
+    void layOutUi(const RenderList& list);
     void drawUi(const RenderList& list);
 };
 
@@ -204,8 +206,9 @@ void Renderer::Impl::init() {
     glGenTextures(1, &fontTexture);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::atlasSize, FontAtlas::atlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::atlasWidth, font.rows(), 0, GL_RED, GL_UNSIGNED_BYTE,
                  font.pixels().data());
+    fontRows = font.rows();
     font.markClean();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -607,6 +610,32 @@ void Renderer::Impl::drawQuads(const RenderList& list, std::size_t firstBatch, s
 }
 
 void Renderer::Impl::buildUi(const RenderList& list) {
+    const int rows = font.rows();
+    const FrameStats counted = stats;
+    layOutUi(list);
+    if (font.rows() != rows) {   // a glyph grew the atlas: the ones laid out before it moved
+        stats = counted;
+        layOutUi(list);
+    }
+    if (font.rows() != fontRows) {
+        glBindTexture(GL_TEXTURE_2D, fontTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::atlasWidth, font.rows(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                     font.pixels().data());
+        fontRows = font.rows();
+        font.markClean();
+    }
+    glm::ivec2 dirty = font.dirtyRows();
+    if (dirty.x != dirty.y) {  // glyphs baked this frame
+        glBindTexture(GL_TEXTURE_2D, fontTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirty.x, FontAtlas::atlasWidth, dirty.y - dirty.x, GL_RED, GL_UNSIGNED_BYTE,
+                        font.pixels().data() + static_cast<std::size_t>(dirty.x) * FontAtlas::atlasWidth);
+        font.markClean();
+    }
+}
+
+void Renderer::Impl::layOutUi(const RenderList& list) {
     uiVertices.clear();
     uiDraws.clear();
     for (const UiItem& item : list.ui.items) {
@@ -631,14 +660,6 @@ void Renderer::Impl::buildUi(const RenderList& list) {
             if (count > 0) uiDraws.push_back({1, fontTexture, t.color, {}, 0.0f, first, count});
         }
         ++stats.uiItems;
-    }
-    glm::ivec2 dirty = font.dirtyRows();
-    if (dirty.x != dirty.y) {  // glyphs baked this frame
-        glBindTexture(GL_TEXTURE_2D, fontTexture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirty.x, FontAtlas::atlasSize, dirty.y - dirty.x, GL_RED, GL_UNSIGNED_BYTE,
-                        font.pixels().data() + static_cast<std::size_t>(dirty.x) * FontAtlas::atlasSize);
-        font.markClean();
     }
 }
 

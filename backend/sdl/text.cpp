@@ -79,7 +79,7 @@ std::unique_ptr<FontAtlas::Face> FontAtlas::readFace(const std::string& path, in
 }
 
 FontAtlas::FontAtlas(const std::string& regularFile, const std::string& boldFile, FontFallback fallback)
-    : fallback_(std::move(fallback)), pixels_(static_cast<std::size_t>(atlasSize) * atlasSize, 0) {
+    : fallback_(std::move(fallback)), pixels_(static_cast<std::size_t>(atlasWidth) * firstRows, 0) {
     for (const std::string* file : {&regularFile, &boldFile}) {
         std::unique_ptr<Face> face = readFace(*file, 0);
         if (!face) throw std::runtime_error("cannot read the font " + *file);
@@ -168,16 +168,30 @@ float FontAtlas::kerning(bool, const Glyph& left, const Glyph& right) const {
 }
 
 bool FontAtlas::reserve(int width, int height, glm::ivec2& at) {
-    if (width + gap > atlasSize || height + gap > atlasSize) return false;
-    if (shelfX_ + width + gap > atlasSize) {  // next shelf
+    if (width + gap > atlasWidth || height + gap > mostRows) return false;
+    if (shelfX_ + width + gap > atlasWidth) {  // next shelf
         shelfY_ += shelfHeight_;
         shelfX_ = 0;
         shelfHeight_ = 0;
     }
-    if (shelfY_ + height + gap > atlasSize) return false;
+    while (shelfY_ + height + gap > rows_)
+        if (!grow()) return false;
     at = {shelfX_, shelfY_};
     shelfX_ += width + gap;
     shelfHeight_ = std::max(shelfHeight_, height + gap);
+    return true;
+}
+
+// Twice the rows, the new ones empty. A fraction halved is exact in binary: the glyphs baked so
+// far keep their very texels.
+bool FontAtlas::grow() {
+    if (rows_ >= mostRows) return false;
+    rows_ *= 2;
+    pixels_.resize(static_cast<std::size_t>(atlasWidth) * rows_, 0);
+    for (auto& [key, glyph] : glyphs_) {
+        glyph.uvTopLeft.y *= 0.5f;
+        glyph.uvBottomRight.y *= 0.5f;
+    }
     return true;
 }
 
@@ -207,7 +221,7 @@ FontAtlas::Glyph FontAtlas::bake(int faceNumber, char32_t codepoint) {
     }
     for (int row = 0; row < height; ++row) {
         std::copy_n(field.pixels.begin() + static_cast<std::ptrdiff_t>(row) * width, width,
-                    pixels_.begin() + static_cast<std::ptrdiff_t>(at.y + row) * atlasSize + at.x);
+                    pixels_.begin() + static_cast<std::ptrdiff_t>(at.y + row) * atlasWidth + at.x);
     }
     if (dirtyFirst_ == dirtyEnd_) {
         dirtyFirst_ = at.y;
@@ -218,7 +232,7 @@ FontAtlas::Glyph FontAtlas::bake(int faceNumber, char32_t codepoint) {
     }
     glyph.size = {static_cast<float>(width), static_cast<float>(height)};
     glyph.offset = {static_cast<float>(field.xoff), static_cast<float>(-field.yoff - height)};
-    const float texel = 1.0f / atlasSize;
+    const glm::vec2 texel(1.0f / atlasWidth, 1.0f / static_cast<float>(rows_));
     glyph.uvTopLeft = glm::vec2(at) * texel;
     glyph.uvBottomRight = glm::vec2(at + glm::ivec2(width, height)) * texel;
     return glyph;

@@ -1,7 +1,8 @@
 #pragma once
 // Text for the UI: UTF-8 decoding, a glyph atlas baked on demand from DejaVu Sans (regular and
 // bold) as signed distance fields, and layout of a UiText into quads clipped to its rectangle.
-// No GL here: the renderer uploads the atlas pixels whenever dirtyRows() says they changed.
+// No GL here: the renderer uploads the atlas pixels whenever dirtyRows() says they changed, and
+// makes its texture anew when the atlas has grown (rows()).
 //
 //   FontAtlas atlas;                                   // throws if a font file cannot be read
 //   std::vector<GlyphQuad> quads = layoutText(atlas, uiText);
@@ -40,7 +41,11 @@ using FontFallback = std::function<std::optional<FontFile>(char32_t codepoint, b
 
 class FontAtlas {
 public:
-    static constexpr int atlasSize = 2048;   // square, one byte a texel
+    // One byte a texel, atlasWidth wide. The atlas starts with firstRows rows (a race's labels
+    // take about a hundred) and doubles them whenever a glyph does not fit, up to mostRows.
+    static constexpr int atlasWidth = 2048;
+    static constexpr int firstRows = 256;
+    static constexpr int mostRows = 2048;
     static constexpr float bakedEm = 48.0f;  // em size, in texels, glyphs are baked at
 #if GLYPH_PHONE
     // A phone has no DejaVu of its own: the app carries it among its packaged assets.
@@ -70,6 +75,8 @@ public:
     FontAtlas& operator=(const FontAtlas&) = delete;
 
     // Bakes the glyph on first use. A glyph that no longer fits keeps a zero size (drawn as nothing).
+    // A glyph's uv are fractions of the atlas as it is now: growing halves the v of every glyph
+    // baked before, so quads laid out before it are out of date.
     const Glyph& glyph(bool bold, char32_t codepoint);
     // Makes the distance fields of these letters ahead of their first use (the slow part of a
     // bake), so that glyph() only has to place them: the atlas fills in the same order with the
@@ -80,6 +87,7 @@ public:
     VerticalMetrics metrics(bool bold) const;
 
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }  // rows top first
+    int rows() const { return rows_; }
     // Rows [first, end) changed since the last markClean(); first == end when nothing did.
     glm::ivec2 dirtyRows() const { return {dirtyFirst_, dirtyEnd_}; }
     void markClean() { dirtyFirst_ = dirtyEnd_ = 0; }
@@ -96,12 +104,14 @@ private:
     Glyph bake(int face, char32_t codepoint);
     int faceFor(bool bold, char32_t codepoint);
     bool reserve(int width, int height, glm::ivec2& at);
+    bool grow();
 
     std::vector<std::unique_ptr<Face>> faces_;  // regular, bold, then the fallback fonts in the order found
     FontFallback fallback_;
     std::vector<std::uint8_t> pixels_;
     std::unordered_map<std::uint64_t, Glyph> glyphs_;
     std::unordered_map<std::uint64_t, Field> prepared_;   // by face and glyph index, until placed
+    int rows_ = firstRows;
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
     int dirtyFirst_ = 0, dirtyEnd_ = 0;
     bool reportedFull_ = false;

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -550,6 +552,40 @@ TEST_F(RenderTest, LettersTheGameFontLacksAreDrawnNotBoxed) {
         EXPECT_GT(unlike(a, 3), side * side / 20) << letters[a] << " is drawn as the box";
         for (int b = a + 1; b < 3; ++b) EXPECT_GT(unlike(a, b), side * side / 20) << letters[a] << " and " << letters[b];
     }
+}
+
+// A frame whose letters outgrow the glyph atlas draws them where the next frame, with every
+// letter baked, does: the ones laid out before the atlas grew are laid out again.
+TEST_F(RenderTest, LettersThatGrowTheAtlasDrawAsOnTheNextFrame) {
+    auto utf8 = [](char32_t c) {   // two bytes: all letters here are below U+0800
+        return std::string{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    };
+    RenderList list;
+    list.ui.width = 1080;
+    list.ui.height = 1920;
+    list.ui.items.push_back(UiPanel{{0, 0, 1080, 1920}, glm::vec4(0, 0, 0, 1)});
+    int line = 0;
+    for (char32_t from : {char32_t(0x100), char32_t(0x400), char32_t(0x440), char32_t(0x480), char32_t(0x4C0)}) {
+        std::string letters;
+        for (char32_t c = from; c < from + 0x40; ++c) letters += utf8(c) + ((c & 15) == 15 ? " " : "");
+        list.ui.items.push_back(UiText{letters, PixelRect{20, 40.0f + 360.0f * static_cast<float>(line++), 1040, 340}, 40,
+                                       glm::vec4(1.0f), TextAlign::Left, true, true});
+    }
+    // A renderer of its own, so its atlas starts empty whatever the other tests drew.
+    std::unique_ptr<Renderer> fresh = std::make_unique<Renderer>(*meshes_, *pictures_);
+    std::swap(stage_->renderer, fresh);
+    const Picture growing = render(list);
+    const Picture grown = render(list);
+    std::swap(stage_->renderer, fresh);
+    savePng(growing, shotPath("letters_growing_the_atlas"));
+    ASSERT_EQ(growing.rgba.size(), grown.rgba.size());
+    std::size_t lit = 0, unlike = 0;
+    for (std::size_t i = 0; i < grown.rgba.size(); i += 4) {
+        lit += grown.rgba[i] > 128 ? 1 : 0;
+        unlike += growing.rgba[i] != grown.rgba[i] ? 1 : 0;
+    }
+    EXPECT_GT(lit, grown.rgba.size() / 4 / 50) << "the letters are drawn";
+    EXPECT_EQ(unlike, 0u) << "pixels that differ between the two frames";
 }
 
 TEST_F(RenderTest, UiCanvasStretchesOverTheWindow) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -164,7 +165,7 @@ TEST_F(TextLayout, CutsGlyphsAtTheRectangleAndMovesTheirUv) {
             EXPECT_LT(q.min.x, q.max.x) << c.name;
             EXPECT_LT(q.min.y, q.max.y) << c.name;
             // Texels per pixel stay those of the uncut glyph: 48 baked texels per 60 pixels.
-            float texelsPerPixel = (q.uvMax.x - q.uvMin.x) * FontAtlas::atlasSize / (q.max.x - q.min.x);
+            float texelsPerPixel = (q.uvMax.x - q.uvMin.x) * FontAtlas::atlasWidth / (q.max.x - q.min.x);
             EXPECT_NEAR(texelsPerPixel, FontAtlas::bakedEm / 60.0f, 1e-3f) << c.name;
             someCut |= q.min.x == box.x || q.max.x == box.x + box.width || q.min.y == box.y || q.max.y == box.y + box.height;
         }
@@ -185,15 +186,15 @@ TEST_F(TextLayout, BakedGlyphsMarkTheirAtlasRows) {
     const FontAtlas::Glyph& g = atlas_->glyph(true, U'\u0416');  // a bold Cyrillic letter, new to the atlas
     ASSERT_GT(g.size.x, 0.0f);
     glm::ivec2 rows = atlas_->dirtyRows();
-    int top = static_cast<int>(g.uvTopLeft.y * FontAtlas::atlasSize + 0.5f);
+    int top = static_cast<int>(g.uvTopLeft.y * static_cast<float>(atlas_->rows()) + 0.5f);
     EXPECT_LE(rows.x, top);
     EXPECT_GE(rows.y, top + static_cast<int>(g.size.y));
     // The outline is inside the baked cell: some texels above the edge value, some below.
-    int x = static_cast<int>(g.uvTopLeft.x * FontAtlas::atlasSize + 0.5f);
+    int x = static_cast<int>(g.uvTopLeft.x * FontAtlas::atlasWidth + 0.5f);
     int inside = 0, outside = 0;
     for (int dy = 0; dy < static_cast<int>(g.size.y); ++dy) {
         for (int dx = 0; dx < static_cast<int>(g.size.x); ++dx) {
-            std::uint8_t v = atlas_->pixels()[static_cast<std::size_t>(top + dy) * FontAtlas::atlasSize + static_cast<std::size_t>(x + dx)];
+            std::uint8_t v = atlas_->pixels()[static_cast<std::size_t>(top + dy) * FontAtlas::atlasWidth + static_cast<std::size_t>(x + dx)];
             (v > 128 ? inside : outside) += 1;
         }
     }
@@ -202,6 +203,52 @@ TEST_F(TextLayout, BakedGlyphsMarkTheirAtlasRows) {
     atlas_->markClean();
     atlas_->glyph(true, U'\u0416');
     EXPECT_EQ(atlas_->dirtyRows().x, atlas_->dirtyRows().y) << "a glyph is baked once";
+}
+
+// The texels a glyph's uv point at, row by row.
+std::vector<std::uint8_t> cellOf(const FontAtlas& atlas, const FontAtlas::Glyph& g) {
+    const int x = static_cast<int>(g.uvTopLeft.x * FontAtlas::atlasWidth + 0.5f);
+    const int top = static_cast<int>(g.uvTopLeft.y * static_cast<float>(atlas.rows()) + 0.5f);
+    std::vector<std::uint8_t> cell;
+    for (int dy = 0; dy < static_cast<int>(g.size.y); ++dy) {
+        const auto row = atlas.pixels().begin() + static_cast<std::ptrdiff_t>(top + dy) * FontAtlas::atlasWidth + x;
+        cell.insert(cell.end(), row, row + static_cast<std::ptrdiff_t>(g.size.x));
+    }
+    return cell;
+}
+
+// The atlas starts small and doubles its rows as letters come: the glyphs baked before keep
+// their texels, their uv follow them, and the rows of the new ones are marked for upload.
+TEST(Text, AGrowingAtlasKeepsTheGlyphsBakedBefore) {
+    FontAtlas atlas;
+    ASSERT_EQ(atlas.rows(), FontAtlas::firstRows);
+    ASSERT_EQ(atlas.pixels().size(), static_cast<std::size_t>(FontAtlas::atlasWidth) * FontAtlas::firstRows);
+    const FontAtlas::Glyph& first = atlas.glyph(false, U'g');
+    const FontAtlas::Glyph firstThen = first;
+    const std::vector<std::uint8_t> firstCell = cellOf(atlas, first);
+    std::vector<std::pair<char32_t, std::vector<std::uint8_t>>> before;
+    char32_t c = 0x400;   // Cyrillic, then on into the letters after it
+    while (atlas.rows() == FontAtlas::firstRows && c < 0x600) {
+        const FontAtlas::Glyph& g = atlas.glyph(true, c);
+        if (atlas.rows() == FontAtlas::firstRows && g.size.x > 0) before.emplace_back(c, cellOf(atlas, g));
+        ++c;
+    }
+    ASSERT_EQ(atlas.rows(), 2 * FontAtlas::firstRows) << "the atlas should have grown once";
+    ASSERT_EQ(atlas.pixels().size(), static_cast<std::size_t>(FontAtlas::atlasWidth) * 2 * FontAtlas::firstRows);
+    ASSERT_GT(before.size(), 50u);
+    EXPECT_EQ(first.uvTopLeft.x, firstThen.uvTopLeft.x);
+    EXPECT_EQ(first.uvTopLeft.y, firstThen.uvTopLeft.y * 0.5f);
+    EXPECT_EQ(first.uvBottomRight.y, firstThen.uvBottomRight.y * 0.5f);
+    EXPECT_EQ(cellOf(atlas, first), firstCell);
+    for (const auto& [letter, cell] : before)
+        EXPECT_EQ(cellOf(atlas, atlas.glyph(true, letter)), cell) << "U+" << std::hex << static_cast<unsigned>(letter);
+    // The glyph that did not fit lies below the first rows, and its rows are marked.
+    const FontAtlas::Glyph& latest = atlas.glyph(true, c - 1);
+    ASSERT_GT(latest.size.y, 0.0f);
+    const int top = static_cast<int>(latest.uvTopLeft.y * static_cast<float>(atlas.rows()) + 0.5f);
+    EXPECT_GE(top + static_cast<int>(latest.size.y), FontAtlas::firstRows);
+    EXPECT_LE(atlas.dirtyRows().x, top);
+    EXPECT_GE(atlas.dirtyRows().y, top + static_cast<int>(latest.size.y));
 }
 
 TEST(Text, MissingFontFileThrows) {
