@@ -11,6 +11,9 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#if !GLYPH_PHONE
+#include <dlfcn.h>
+#endif
 
 #include "backend/sounds/sounds.h"
 #include "engine/audio/audio_source.h"
@@ -28,6 +31,81 @@ namespace glyph::sdl {
 namespace {
 
 constexpr int kEffectChannels = 24;
+
+// The mixer's functions the player calls. On a desktop its library is opened with the device,
+// on the opening thread: linked to the program, it and the libraries it brings (its MIDI, module
+// and compressed-audio players, with GLib, JACK and a dozen more) were loaded before main, about
+// a tenth of a second's start, for sound that nobody hears before the first frame. On a phone the
+// app carries the mixer, linked as usual. Filled once, before the device is open; read only
+// while it is.
+struct Mixer {
+    decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+    decltype(&Mix_LoadMUS_RW) LoadMUS_RW = nullptr;
+    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&Mix_FreeMusic) FreeMusic = nullptr;
+    decltype(&Mix_PlayChannel) PlayChannel = nullptr;
+    decltype(&Mix_PlayMusic) PlayMusic = nullptr;
+    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&Mix_HaltMusic) HaltMusic = nullptr;
+    decltype(&Mix_Pause) Pause = nullptr;
+    decltype(&Mix_PauseMusic) PauseMusic = nullptr;
+    decltype(&Mix_Resume) Resume = nullptr;
+    decltype(&Mix_ResumeMusic) ResumeMusic = nullptr;
+    decltype(&Mix_Volume) Volume = nullptr;
+    decltype(&Mix_VolumeMusic) VolumeMusic = nullptr;
+    decltype(&Mix_Playing) Playing = nullptr;
+    decltype(&Mix_PlayingMusic) PlayingMusic = nullptr;
+};
+
+Mixer mix;
+
+#if GLYPH_PHONE
+std::string loadMixer() {
+    mix = {&Mix_OpenAudio, &Mix_CloseAudio, &Mix_AllocateChannels, &Mix_LoadWAV_RW, &Mix_LoadMUS_RW, &Mix_FreeChunk,
+           &Mix_FreeMusic, &Mix_PlayChannel, &Mix_PlayMusic, &Mix_HaltChannel, &Mix_HaltMusic, &Mix_Pause,
+           &Mix_PauseMusic, &Mix_Resume, &Mix_ResumeMusic, &Mix_Volume, &Mix_VolumeMusic, &Mix_Playing,
+           &Mix_PlayingMusic};
+    return {};
+}
+#else
+constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
+
+template <class F>
+bool symbol(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// "" or what is missing. Opened once and kept: the mixer's own threads and the codecs' are not
+// to be unloaded under them.
+std::string loadMixer() {
+    static const std::string problem = [] {
+        void* library = dlopen(kMixerLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = dlerror();
+            return std::string(kMixerLibrary) + " cannot be loaded: " + (why ? why : "no reason given");
+        }
+        Mixer m;
+        const bool all = symbol(library, "Mix_OpenAudio", m.OpenAudio) && symbol(library, "Mix_CloseAudio", m.CloseAudio) &&
+                         symbol(library, "Mix_AllocateChannels", m.AllocateChannels) &&
+                         symbol(library, "Mix_LoadWAV_RW", m.LoadWAV_RW) && symbol(library, "Mix_LoadMUS_RW", m.LoadMUS_RW) &&
+                         symbol(library, "Mix_FreeChunk", m.FreeChunk) && symbol(library, "Mix_FreeMusic", m.FreeMusic) &&
+                         symbol(library, "Mix_PlayChannel", m.PlayChannel) && symbol(library, "Mix_PlayMusic", m.PlayMusic) &&
+                         symbol(library, "Mix_HaltChannel", m.HaltChannel) && symbol(library, "Mix_HaltMusic", m.HaltMusic) &&
+                         symbol(library, "Mix_Pause", m.Pause) && symbol(library, "Mix_PauseMusic", m.PauseMusic) &&
+                         symbol(library, "Mix_Resume", m.Resume) && symbol(library, "Mix_ResumeMusic", m.ResumeMusic) &&
+                         symbol(library, "Mix_Volume", m.Volume) && symbol(library, "Mix_VolumeMusic", m.VolumeMusic) &&
+                         symbol(library, "Mix_Playing", m.Playing) && symbol(library, "Mix_PlayingMusic", m.PlayingMusic);
+        if (!all) return std::string(kMixerLibrary) + " lacks a function the game plays with";
+        mix = m;
+        return std::string();
+    }();
+    return problem;
+}
+#endif
 
 using Bytes = std::vector<std::uint8_t>;   // a WAV file
 
@@ -143,13 +221,14 @@ std::string openDevice() {
     // covers the thread it is made on: this one).
     __lsan::ScopedDisabler driverAllocations;
 #endif
+    if (const std::string missing = loadMixer(); !missing.empty()) return "sound: off (" + missing + ")";
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("sound: off (") + SDL_GetError() + ")";
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (mix.OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         std::string why = std::string("sound: off (no audio device: ") + Mix_GetError() + ")";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return why;
     }
-    Mix_AllocateChannels(kEffectChannels);
+    mix.AllocateChannels(kEffectChannels);
     return {};
 }
 
@@ -192,13 +271,13 @@ SoundPlayer::~SoundPlayer() {
     // A device that opened after the last frame is closed all the same.
     if (opening_.valid() && opening_.get().empty()) open_ = true;
     if (!open_) return;
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
+    mix.HaltChannel(-1);
+    mix.HaltMusic();
     for (auto& [name, chunk] : chunks_)
-        if (chunk) Mix_FreeChunk(chunk);
+        if (chunk) mix.FreeChunk(chunk);
     for (auto& [name, music] : tracks_)
-        if (music) Mix_FreeMusic(music);
-    Mix_CloseAudio();
+        if (music) mix.FreeMusic(music);
+    mix.CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -237,7 +316,7 @@ Mix_Chunk* SoundPlayer::chunk(const std::string& clip) {
     if (!bytes && file.empty()) reportMissing(folder_, clip);
     Mix_Chunk* loaded = nullptr;
     if (bytes) {
-        loaded = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+        loaded = mix.LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
         if (!loaded) Log::write("sound: cannot load " + (file.empty() ? clip : file) + ": " + Mix_GetError());
     }
     chunks_.emplace(clip, loaded);   // what cannot be had is reported once
@@ -265,7 +344,7 @@ Mix_Music* SoundPlayer::track(const std::string& clip, bool& waiting) {
     if (bytes) {
         // A music stream reads its bytes as it plays: they stay while it is loaded.
         const Bytes& kept = trackBytes_[clip] = std::move(*bytes);
-        loaded = Mix_LoadMUS_RW(SDL_RWFromConstMem(kept.data(), static_cast<int>(kept.size())), 1);
+        loaded = mix.LoadMUS_RW(SDL_RWFromConstMem(kept.data(), static_cast<int>(kept.size())), 1);
         if (!loaded) Log::write("sound: cannot load " + (file.empty() ? clip : file) + ": " + Mix_GetError());
     }
     if (!loaded) trackBytes_.erase(clip);
@@ -280,7 +359,7 @@ void SoundPlayer::dropTracksNoOneNames(const std::set<std::string>& named) {
             ++it;
             continue;
         }
-        if (it->second) Mix_FreeMusic(it->second);
+        if (it->second) mix.FreeMusic(it->second);
         trackBytes_.erase(it->first);
         it = tracks_.erase(it);
     }
@@ -294,16 +373,16 @@ void SoundPlayer::start(Voice& voice, const std::string& clip, bool loop, float 
     if (!open_) return;
     if (voice.music) {
         Mix_Music* music = track(clip, voice.waiting);
-        if (!music || Mix_PlayMusic(music, loop ? -1 : 1) != 0) return;
-        if (paused_) Mix_PauseMusic();   // asked for while the window was minimised
+        if (!music || mix.PlayMusic(music, loop ? -1 : 1) != 0) return;
+        if (paused_) mix.PauseMusic();   // asked for while the window was minimised
         musicOwner_ = voice.id;
         musicClip_ = clip;
     } else {
         Mix_Chunk* sound = chunk(clip);
         if (!sound) return;
-        const int channel = Mix_PlayChannel(-1, sound, loop ? -1 : 0);
+        const int channel = mix.PlayChannel(-1, sound, loop ? -1 : 0);
         if (channel < 0 || channel >= static_cast<int>(channelOwner_.size())) return;   // all channels busy
-        if (paused_) Mix_Pause(channel);
+        if (paused_) mix.Pause(channel);
         channelOwner_[static_cast<std::size_t>(channel)] = voice.id;
         voice.channel = channel;
     }
@@ -314,9 +393,9 @@ void SoundPlayer::setVolume(Voice& voice, float volume) {
     if (volume == voice.volume) return;
     voice.volume = volume;
     if (voice.music) {
-        if (musicOwner_ == voice.id) Mix_VolumeMusic(mixerVolume(volume));
+        if (musicOwner_ == voice.id) mix.VolumeMusic(mixerVolume(volume));
     } else if (voice.channel >= 0 && channelOwner_[static_cast<std::size_t>(voice.channel)] == voice.id) {
-        Mix_Volume(voice.channel, mixerVolume(volume));
+        mix.Volume(voice.channel, mixerVolume(volume));
     }
 }
 
@@ -324,11 +403,11 @@ void SoundPlayer::setVolume(Voice& voice, float volume) {
 void SoundPlayer::silence(const Voice& voice) {
     if (voice.music) {
         if (musicOwner_ == voice.id) {
-            Mix_HaltMusic();
+            mix.HaltMusic();
             musicOwner_ = 0;
         }
     } else if (voice.channel >= 0 && channelOwner_[static_cast<std::size_t>(voice.channel)] == voice.id) {
-        Mix_HaltChannel(voice.channel);
+        mix.HaltChannel(voice.channel);
         channelOwner_[static_cast<std::size_t>(voice.channel)] = 0;
     }
 }
@@ -382,11 +461,11 @@ void SoundPlayer::pause(bool paused) {
     paused_ = paused;   // kept for a device still opening
     if (!open_) return;
     if (paused) {
-        Mix_Pause(-1);
-        Mix_PauseMusic();
+        mix.Pause(-1);
+        mix.PauseMusic();
     } else {
-        Mix_Resume(-1);
-        Mix_ResumeMusic();
+        mix.Resume(-1);
+        mix.ResumeMusic();
     }
 }
 
@@ -395,8 +474,8 @@ void SoundPlayer::finishMaking() {
     if (maker_) maker_->finish();
 }
 
-int SoundPlayer::effectsPlaying() const { return open_ ? Mix_Playing(-1) : 0; }
+int SoundPlayer::effectsPlaying() const { return open_ ? mix.Playing(-1) : 0; }
 
-bool SoundPlayer::musicPlaying() const { return open_ && Mix_PlayingMusic() != 0; }
+bool SoundPlayer::musicPlaying() const { return open_ && mix.PlayingMusic() != 0; }
 
 } // namespace glyph::sdl

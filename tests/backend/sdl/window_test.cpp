@@ -1,6 +1,7 @@
 // The fixture scene through the scene adapter and the real renderer in a window (under Xvfb when
 // there is no screen), checked on its screenshot; then the program itself in a window.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -251,6 +252,58 @@ TEST_F(ProgramTest, ARaceRecordedInTheWindowReplaysHeadlessWithTheSameLog) {
     const test::ProgramRun replayed = test::glyphrun("--headless --input " + replay);
     ASSERT_EQ(replayed.code, 0) << replayed.out;
     EXPECT_EQ(gameLog(replayed.out), gameLog(played.out));
+}
+
+// The program opens the sound mixer's library itself, with the sound device and not before
+// main: with a device (SDL's dummy one mixes like a sound card) nothing says the sound is off;
+// with none to be had, one line says so and the game runs on.
+TEST_F(ProgramTest, OpensTheMixerWithTheSoundDevice) {
+    struct Case {
+        const char* driver;
+        bool audible;
+    };
+    const std::string scene = GLYPH_SOURCE_DIR "/tests/backend/sdl/fixtures/program_scene.json";
+    for (const Case& c : {Case{"dummy", true}, Case{"no_such_sound_system", false}}) {
+        const test::ProgramRun r =
+            test::glyphrun("--scene " + scene + " --prefs :memory: --frames 20", std::string("env SDL_AUDIODRIVER=") + c.driver);
+        ASSERT_EQ(r.code, 0) << c.driver << "\n" << r.out;
+        std::size_t off = 0;
+        for (std::size_t at = r.out.find("] sound: off ("); at != std::string::npos; at = r.out.find("] sound: off (", at + 1)) ++off;
+        EXPECT_EQ(off, c.audible ? 0u : 1u) << c.driver << "\n" << r.out;
+        EXPECT_EQ(r.out.find("] sound: cannot load"), std::string::npos) << c.driver << "\n" << r.out;
+    }
+}
+
+// The window starts much at once (the scene, the fonts, the GL driver, the video system): a
+// start that cannot be made is still said in the one line the headless game says, with its exit
+// code, on a display and without one.
+TEST_F(ProgramTest, AStartThatFailsIsSaidAsWithoutAWindow) {
+    const std::string broken = scratchPath("broken_scene") + ".json";
+    {
+        std::FILE* f = std::fopen(broken.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("{\"objects\": [\n", f);
+        std::fclose(f);
+    }
+    const std::string cases[] = {
+        "--scene " + broken,
+        "--scene " + scratchPath("no_such_scene") + ".json",
+        "--set nowhere/NoSuchPart.x=1",
+        "--watch not-a-path",
+    };
+    const std::string display = std::getenv("DISPLAY");
+    for (const std::string& args : cases) {
+        const test::ProgramRun headless = test::glyphrun("--headless --frames 1 --prefs :memory: " + args);
+        ASSERT_EQ(headless.code, 2) << args << "\n" << headless.out;
+        for (bool shown : {true, false}) {
+            if (!shown) unsetenv("DISPLAY");
+            const test::ProgramRun windowed = test::glyphrun("--frames 1 --prefs :memory: " + args);
+            setenv("DISPLAY", display.c_str(), 1);
+            EXPECT_EQ(windowed.code, headless.code) << args << (shown ? "" : " without a display");
+            EXPECT_EQ(windowed.out, headless.out) << args << (shown ? "" : " without a display");
+        }
+    }
+    std::filesystem::remove(broken);
 }
 
 // Pixels of a PNG near a colour (8-bit channels), within `tolerance` on each channel.
