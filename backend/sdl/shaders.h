@@ -74,6 +74,7 @@ layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
+uniform vec4 uColor;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
@@ -88,20 +89,21 @@ void main() {
     // more of the sky than faces turned down.
     vec3 n = normalize(uNormalMatrix * aNormal);
     vLight = uAmbient * (0.8 + 0.2 * n.y) + uSunColor * max(dot(n, uToSun), 0.0);
-    vColor = aColor;
+    // The draw's colour is applied here, not in the fragment shader: a software renderer keeps a
+    // copy of the whole fragment state for each draw whose fragment uniforms changed.
+    vColor = uColor * aColor;
     gl_Position = uViewProjection * world;
 }
 )";
 
 inline constexpr const char* meshFragment = R"(
-uniform vec4 uColor;
 uniform vec3 uEmission;
 in vec3 vWorld;
 flat in vec3 vLight;
 in vec4 vColor;
 out vec4 outColor;
 void main() {
-    vec4 base = uColor * vColor;
+    vec4 base = vColor;
     vec3 color = base.rgb * vLight + uEmission;
     color = mix(color, uFogColor, fogAmount(vWorld));
     outColor = vec4(color * base.a, base.a);
