@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include <EGL/egl.h>
 #if !GLYPH_PHONE
 #include <dlfcn.h>
 #include <link.h>
 #endif
+
+#include "backend/sdl/window_x11.h"
 
 #if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
@@ -17,6 +20,18 @@
 namespace glyph::sdl {
 
 namespace {
+
+// On X11 the context comes through GLX: with Mesa's software renderer it hands each frame to the
+// X server through shared memory, where its EGL sends all of the frame's pixels down the socket
+// (8 MB a frame at 1080 x 1920: the whole frame took 38 ms instead of 57). Where GLX cannot make
+// a GLES context, EGL does, as on a phone. The test build takes EGL first: the leak checker loses
+// track of the thread-local storage the GLX driver's libraries bring and, now and then, crashes
+// at exit reading it.
+#ifdef GLYPH_DRIVER_ALLOCATIONS_UNCHECKED
+constexpr const char* kForceEglTries[] = {"1", "0"};
+#else
+constexpr const char* kForceEglTries[] = {"0", "1"};
+#endif
 
 void requestContext() {
     SDL_GL_ResetAttributes();
@@ -76,24 +91,25 @@ Window::Window(const WindowOptions& options) : windowedSize_(options.width, opti
     // exit (and unload before the leak check can name them); they are not ours to free.
     __lsan::ScopedDisabler driverAllocations;
 #endif
-    // Phones reach GLES through EGL; take the same road on X11 so both run one code path.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
-    }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    requestContext();
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                               options.height, flags);
-    if (window_) context_ = SDL_GL_CreateContext(window_);
-    if (!context_) {
-        std::string why = SDL_GetError();
+    std::string why;
+    for (const char* forceEgl : kForceEglTries) {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, forceEgl);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+        }
+        requestContext();
+        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                   options.height, flags);
+        if (window_) context_ = SDL_GL_CreateContext(window_);
+        if (context_) break;
+        if (why.empty()) why = SDL_GetError();
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw std::runtime_error("cannot open an OpenGL ES 3.0 window: " + why);
     }
+    if (!context_) throw std::runtime_error("cannot open an OpenGL ES 3.0 window: " + why);
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
 }
 
@@ -105,12 +121,14 @@ Window::~Window() {
 
 // The size of the surface GL really draws into. SDL's own figure is what it last asked for or was
 // told: going fullscreen where no window manager runs (a virtual display, a kiosk), SDL takes the
-// screen's size for granted while the window keeps the size it had. EGL asks the surface itself.
+// screen's size for granted while the window keeps the size it had. EGL asks the surface itself;
+// through GLX the driver sizes its buffers as the X server has the window.
 std::optional<glm::ivec2> Window::surfaceSize() const {
     EGLDisplay display = eglGetCurrentDisplay();
     EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
     EGLint w = 0, h = 0;
-    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE || SDL_GL_GetCurrentWindow() != window_) return std::nullopt;
+    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return x11WindowSize(window_);
+    if (SDL_GL_GetCurrentWindow() != window_) return std::nullopt;
     if (!eglQuerySurface(display, surface, EGL_WIDTH, &w) || !eglQuerySurface(display, surface, EGL_HEIGHT, &h) || w <= 0 ||
         h <= 0)
         return std::nullopt;

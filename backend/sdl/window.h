@@ -1,5 +1,5 @@
 #pragma once
-// The game window with its OpenGL ES 3.0 context (through EGL, as on a phone).
+// The game window with its OpenGL ES 3.0 context (through EGL, as on a phone; through GLX on X11).
 //
 //   Window window;                   // 540 x 960 portrait, resizable, vsync; throws
 //                                    // std::runtime_error when no window or context can be had
