@@ -28,8 +28,11 @@ void Animator::setDefinition(std::shared_ptr<const ControllerDef> def) {
     def_ = std::move(def);
     state_ = -1;
     time_ = 0;
-    conditionsOf_.clear();
-    conditionParams_.clear();
+    checks_.clear();
+    anyChecks_ = 0;
+    stateChecks_.clear();
+    checkConditions_.clear();
+    untriggeredAny_.clear();
     if (!def_)
         return;
     for (const ParamDef& declared : def_->parameters) {
@@ -37,7 +40,7 @@ void Animator::setDefinition(std::shared_ptr<const ControllerDef> def) {
         switch (declared.kind) {
         case ParamKind::Trigger:
             if (declared.defaultValue != 0)
-                p.trigger = true;
+                setTriggerFlag(p, true);
             break;
         case ParamKind::Bool:
             if (!p.hasBool) {
@@ -53,14 +56,42 @@ void Animator::setDefinition(std::shared_ptr<const ControllerDef> def) {
             break;
         }
     }
-    for (const TransitionDef& transition : def_->transitions) {
-        conditionsOf_.push_back(conditionParams_.size());
+    plan();
+    enter(def_->defaultState);
+}
+
+void Animator::plan() {
+    const std::vector<TransitionDef>& transitions = def_->transitions;
+    auto add = [this, &transitions](std::size_t t) {
+        const TransitionDef& transition = transitions[t];
+        Check check{t, transition.to, transition.from == kAnyState, transition.atEnd, transition.triggered(),
+                    checkConditions_.size(), transition.conditions.size()};
         for (const Condition& condition : transition.conditions) {
             param(condition.param);   // may grow params_: indexes stay, references do not
-            conditionParams_.push_back(byName_.find(condition.param)->second);
+            const std::size_t index = byName_.find(condition.param)->second;
+            checkConditions_.push_back({condition.test, condition.value, index});
+            if (condition.test == Condition::Test::TriggerSet && check.trigger == kNoTrigger)
+                check.trigger = index;
         }
+        if (check.anyState && check.trigger == kNoTrigger)
+            untriggeredAny_.push_back(checks_.size());
+        checks_.push_back(check);
+    };
+    std::vector<std::vector<std::size_t>> fromState(def_->states.size());
+    for (std::size_t t = 0; t < transitions.size(); ++t) {
+        const int from = transitions[t].from;
+        if (from == kAnyState)
+            add(t);
+        else if (from >= 0 && static_cast<std::size_t>(from) < fromState.size())
+            fromState[static_cast<std::size_t>(from)].push_back(t);
     }
-    enter(def_->defaultState);
+    anyChecks_ = checks_.size();
+    for (const std::vector<std::size_t>& own : fromState) {
+        stateChecks_.push_back(checks_.size());
+        for (std::size_t t : own)
+            add(t);
+    }
+    stateChecks_.push_back(checks_.size());
 }
 
 Animator::Param& Animator::param(std::string_view name) {
@@ -76,11 +107,21 @@ const Animator::Param* Animator::findParam(std::string_view name) const {
     return found == byName_.end() ? nullptr : &params_[found->second];
 }
 
-void Animator::setTrigger(std::string_view name) { param(name).trigger = true; }
+void Animator::setTriggerFlag(Param& p, bool set) {
+    if (p.trigger == set)
+        return;
+    p.trigger = set;
+    if (set)
+        ++triggersSet_;
+    else
+        --triggersSet_;
+}
+
+void Animator::setTrigger(std::string_view name) { setTriggerFlag(param(name), true); }
 
 void Animator::resetTrigger(std::string_view name) {
     if (auto found = byName_.find(name); found != byName_.end())
-        params_[found->second].trigger = false;
+        setTriggerFlag(params_[found->second], false);
 }
 
 bool Animator::isTriggerSet(std::string_view name) const {
@@ -117,31 +158,41 @@ void Animator::update(float dt) {
     time_ = std::max(0.0f, time_ + dt * speed_ * state.speed);
 
     // Any-state transitions win over the current state's own, so "*" -> jump interrupts anything.
-    const std::vector<TransitionDef>& transitions = def_->transitions;
-    for (size_t t = 0; t < transitions.size(); ++t)
-        if (transitions[t].from == kAnyState && canTake(t))
-            return take(transitions[t]);
-    for (size_t t = 0; t < transitions.size(); ++t)
-        if (transitions[t].from == state_ && canTake(t))
-            return take(transitions[t]);
+    // A transition on a trigger that is not set cannot be taken.
+    if (triggersSet_ == 0) {
+        for (size_t c : untriggeredAny_)
+            if (canTake(checks_[c]))
+                return take(def_->transitions[checks_[c].transition]);
+    } else {
+        for (size_t c = 0; c < anyChecks_; ++c) {
+            const Check& check = checks_[c];
+            if (check.trigger != kNoTrigger && !params_[check.trigger].trigger)
+                continue;
+            if (canTake(check))
+                return take(def_->transitions[check.transition]);
+        }
+    }
+    const auto own = static_cast<size_t>(state_);
+    for (size_t c = stateChecks_[own]; c < stateChecks_[own + 1]; ++c)
+        if (canTake(checks_[c]))
+            return take(def_->transitions[checks_[c].transition]);
 }
 
-bool Animator::canTake(size_t index) const {
-    const TransitionDef& transition = def_->transitions[index];
+bool Animator::canTake(const Check& check) const {
     // An any-state transition into the state already playing would restart it every frame while
     // its bools hold; only a fresh trigger may replay it from the start.
-    if (transition.from == kAnyState && transition.to == state_ && !transition.triggered())
+    if (check.anyState && check.to == state_ && !check.triggered)
         return false;
-    if (transition.atEnd && !atClipEnd())
+    if (check.atEnd && !atClipEnd())
         return false;
-    const size_t first = conditionsOf_[index];
-    for (size_t c = 0; c < transition.conditions.size(); ++c)
-        if (!holds(transition.conditions[c], params_[conditionParams_[first + c]]))
+    for (size_t c = check.first; c < check.first + check.count; ++c)
+        if (!holds(checkConditions_[c]))
             return false;
     return true;
 }
 
-bool Animator::holds(const Condition& condition, const Param& param) const {
+bool Animator::holds(const CheckCondition& condition) const {
+    const Param& param = params_[condition.param];
     switch (condition.test) {
     case Condition::Test::TriggerSet:
         return param.trigger;

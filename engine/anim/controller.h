@@ -148,8 +148,27 @@ private:
     };
     Param& param(std::string_view name);   // made when absent
     const Param* findParam(std::string_view name) const;
-    bool holds(const Condition& condition, const Param& param) const;
-    bool canTake(std::size_t transition) const;
+    // A transition as update() tests it, with its conditions' parameters found once rather than
+    // by name at every update.
+    struct Check {
+        std::size_t transition = 0;   // into the definition's transitions
+        int to = 0;
+        bool anyState = false;
+        bool atEnd = false;
+        bool triggered = false;
+        std::size_t first = 0, count = 0;   // into checkConditions_
+        std::size_t trigger = kNoTrigger;   // the parameter of its first trigger condition
+    };
+    static constexpr std::size_t kNoTrigger = static_cast<std::size_t>(-1);
+    struct CheckCondition {
+        Condition::Test test = Condition::Test::TriggerSet;
+        int value = 0;
+        std::size_t param = 0;   // into params_
+    };
+    void plan();
+    void setTriggerFlag(Param& param, bool set);
+    bool holds(const CheckCondition& condition) const;
+    bool canTake(const Check& check) const;
     bool atClipEnd() const;
     void take(const TransitionDef& transition);
     void enter(int state);
@@ -162,10 +181,16 @@ private:
     bool enabled_ = true;
     std::vector<Param> params_;
     std::map<std::string, std::size_t, std::less<>> byName_;   // into params_
-    // The parameter each condition of the definition reads, found once rather than by name at
-    // every update: conditionParams_[conditionsOf_[t] + c] is condition c of transition t.
-    std::vector<std::size_t> conditionsOf_;
-    std::vector<std::size_t> conditionParams_;
+    // The any-state transitions in file order, then each state's own in file order:
+    // stateChecks_[state] .. stateChecks_[state + 1] of checks_ after anyChecks_ of them.
+    std::vector<Check> checks_;
+    std::size_t anyChecks_ = 0;
+    std::vector<std::size_t> stateChecks_;
+    std::vector<CheckCondition> checkConditions_;
+    // The any-state checks without a trigger condition, and how many triggers are set: with
+    // none set, only those can be taken.
+    std::vector<std::size_t> untriggeredAny_;
+    std::size_t triggersSet_ = 0;
 };
 
 } // namespace glyph::anim

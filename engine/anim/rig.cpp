@@ -1,5 +1,7 @@
 #include "engine/anim/rig.h"
 
+#include <cstring>
+
 #include <glm/gtc/constants.hpp>
 
 #include "engine/anim/animator_component.h"
@@ -17,20 +19,33 @@ constexpr glm::vec3 kX{1, 0, 0}, kY{0, 1, 0}, kZ{0, 0, 1};
 
 } // namespace
 
-glm::quat jointRotation(std::string_view part, glm::vec3 angles) {
-    if (part == "head") {
+namespace {
+
+// The turns of a part, each of them one angle about one axis; `turn(k, degrees, axis)` gives the
+// k-th (0, 1, 2), so that a rig can keep each one while its angle stays the same.
+template <class Turn> glm::quat jointTurns(bool head, bool left, glm::vec3 angles, Turn&& turn) {
+    if (head) {
         // The head points up from the neck: turning its top forward nods the face down.
-        return turn(-angles.z, kZ) * turn(angles.x, kX) * turn(-angles.y, kY);
+        return turn(0, -angles.z, kZ) * turn(1, angles.x, kX) * turn(2, -angles.y, kY);
     }
     // Limbs hang down from their joint, so a forward swing turns the far end towards +z; raising
     // a limb out to its side turns it away from the body: towards -x on the left, +x on the right.
-    const bool left = part.starts_with("left");
-    return turn(left ? -angles.z : angles.z, kZ) * turn(-angles.x, kX) * turn(angles.y, kY);
+    return turn(0, left ? -angles.z : angles.z, kZ) * turn(1, -angles.x, kX) * turn(2, angles.y, kY);
 }
 
-glm::quat bodyRotation(float pitch, float yaw, float roll) {
-    return turn(-yaw, kY) * turn(pitch, kX) * turn(-roll, kZ);
+template <class Turn> glm::quat bodyTurns(float pitch, float yaw, float roll, Turn&& turn) {
+    return turn(0, -yaw, kY) * turn(1, pitch, kX) * turn(2, -roll, kZ);
 }
+
+glm::quat freshTurn(int, float degrees, glm::vec3 axis) { return turn(degrees, axis); }
+
+} // namespace
+
+glm::quat jointRotation(std::string_view part, glm::vec3 angles) {
+    return jointTurns(part == "head", part.starts_with("left"), angles, freshTurn);
+}
+
+glm::quat bodyRotation(float pitch, float yaw, float roll) { return bodyTurns(pitch, yaw, roll, freshTurn); }
 
 } // namespace rig
 
@@ -118,12 +133,19 @@ void Rig::place(const Channels& channels) {
         if (!object) continue;
         const PartChannels& c = channels.parts[part.index];
         Transform& t = object->transform();
+        // A turn whose angle is what it was last time is the same turn: most channels hold still.
+        auto kept = [&part](int k, float degrees, glm::vec3 axis) {
+            KeptTurn& slot = part.turns[static_cast<std::size_t>(k)];
+            if (!slot.known || std::memcmp(&slot.degrees, &degrees, sizeof degrees) != 0)
+                slot = {degrees, rig::turn(degrees, axis), true};
+            return slot.rotation;
+        };
         if (part.index == 0) {   // the body
             t.localPosition = part.restPosition + c.xyz;
-            t.localRotation = part.restRotation * rig::bodyRotation(c.turn.x, c.turn.y, c.turn.z);
+            t.localRotation = part.restRotation * rig::bodyTurns(c.turn.x, c.turn.y, c.turn.z, kept);
         } else {
             t.localPosition = part.restPosition;
-            t.localRotation = part.restRotation * rig::jointRotation(kParts[part.index], c.xyz);
+            t.localRotation = part.restRotation * rig::jointTurns(part.index == 1, kParts[part.index].starts_with("left"), c.xyz, kept);
         }
     }
 }

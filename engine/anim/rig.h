@@ -57,11 +57,17 @@ public:
     static void reflect(Reflect<Rig>&) {}
 
 private:
+    struct KeptTurn {
+        float degrees = 0;
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        bool known = false;
+    };
     struct Part {
         std::size_t index = 0;   // into kParts
         Ref<GameObject> object;
         glm::vec3 restPosition{0.0f};
         glm::quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        std::array<KeptTurn, 3> turns{};   // its last three turns, by the angle each was for
     };
     // One part's channel values: the angles (or, for the body, the offset) and the body's turn.
     struct PartChannels {

@@ -17,7 +17,10 @@ const Spline& Track::spline() const {
 }
 
 glm::vec3 Track::lanePosition(double fraction, float lane, float height) const {
-    const TrackFrame f = spline().frameAt(fraction);
+    return lanePosition(spline().frameAt(fraction), lane, height);
+}
+
+glm::vec3 Track::lanePosition(const TrackFrame& f, float lane, float height) const {
     return f.position + f.right * ((lane - 1.f) * laneWidth) + f.up * height;
 }
 

@@ -21,6 +21,8 @@ public:
     void rebuild() { cache_.reset(); }
     // World position of a fraction of the track in a lane (lane 1 is the centre line).
     glm::vec3 lanePosition(double fraction, float lane, float height = 0) const;
+    // The same from the path's frame at that fraction, for a caller that has it already.
+    glm::vec3 lanePosition(const TrackFrame& frame, float lane, float height = 0) const;
 
     Track() = default;
     Track(const Track& o) : Component(o), points(o.points), closed(o.closed), laneWidth(o.laneWidth), width(o.width) {}

@@ -29,8 +29,11 @@ double TrackFollower::result() const { return clampFraction(position); }
 
 glm::vec3 TrackFollower::evaluatePosition(double fraction) const {
     const Track& path = *track;
-    const TrackFrame frame = path.spline().frameAt(fraction);
-    return path.lanePosition(fraction, lane, motionOffset.y) + frame.right * motionOffset.x;
+    return positionOn(path, path.spline().frameAt(fraction));
+}
+
+glm::vec3 TrackFollower::positionOn(const Track& path, const TrackFrame& frame) const {
+    return path.lanePosition(frame, lane, motionOffset.y) + frame.right * motionOffset.x;
 }
 
 void TrackFollower::setPercent(double fraction) {
@@ -52,8 +55,9 @@ void TrackFollower::update() {
 // Writes only the followed axes: the others belong to physics and to the game's own code (a
 // runner's height while it jumps, say). Throws before changing anything if the track is empty.
 void TrackFollower::placeAt(double fraction) {
-    const TrackFrame frame = track->spline().frameAt(fraction);
-    const glm::vec3 target = evaluatePosition(fraction);
+    const Track& path = *track;
+    const TrackFrame frame = path.spline().frameAt(fraction);   // once: the path's frame there
+    const glm::vec3 target = positionOn(path, frame);
     glm::vec3 p = transform().position();
     if (followX) p.x = target.x;
     if (followY) p.y = target.y;

@@ -38,6 +38,7 @@ public:
 private:
     // Puts the object at a track position (followed axes only) and faces it along the track.
     void placeAt(double fraction);
+    glm::vec3 positionOn(const Track& path, const TrackFrame& frame) const;
 };
 
 } // namespace glyph

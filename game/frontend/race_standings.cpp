@@ -23,9 +23,9 @@ double progressOf(const GameObject& runner) {
     return follower ? follower->result() : 0.0;
 }
 
-bool finished(const GameObject& runner) {
+bool finished(const GameObject& runner, double progress) {
     if (const running* player = runner.getComponent<running>()) return player->over;
-    if (const AI* opponent = runner.getComponent<AI>()) return !opponent->run && progressOf(runner) > 0.5;
+    if (const AI* opponent = runner.getComponent<AI>()) return !opponent->run && progress > 0.5;
     return false;
 }
 
@@ -38,18 +38,23 @@ void raceStandings::start() {
 }
 
 void raceStandings::update() {
+    // Each runner and how far it has come, looked up once a frame.
+    std::array<GameObject*, 3> runner{};
+    std::array<double, 3> progress{};
+    for (size_t i = 0; i < runners.size(); ++i)
+        if ((runner[i] = runners[i].get())) progress[i] = progressOf(*runner[i]);
     // Arrivals keep their order; the others are placed behind them by how far they have come.
     for (size_t i = 0; i < runners.size(); ++i)
-        if (runners[i] && finishedAs_[i] == 0 && finished(*runners[i])) finishedAs_[i] = ++finishers_;
+        if (runner[i] && finishedAs_[i] == 0 && finished(*runner[i], progress[i])) finishedAs_[i] = ++finishers_;
     for (size_t i = 0; i < runners.size(); ++i) {
-        if (!runners[i]) continue;
+        if (!runner[i]) continue;
         int ahead = 0;
         for (size_t j = 0; j < runners.size(); ++j) {
-            if (j == i || !runners[j]) continue;
+            if (j == i || !runner[j]) continue;
             const bool jDone = finishedAs_[j] > 0, iDone = finishedAs_[i] > 0;
             if (jDone && iDone) ahead += finishedAs_[j] < finishedAs_[i];
             else if (jDone || iDone) ahead += jDone;
-            else ahead += progressOf(*runners[j]) > progressOf(*runners[i]) || (progressOf(*runners[j]) == progressOf(*runners[i]) && j < i);
+            else ahead += progress[j] > progress[i] || (progress[j] == progress[i] && j < i);
         }
         place[i] = 1 + ahead;
         if (Text* label = places[i].get()) label->text = std::to_string(place[i]);
@@ -61,8 +66,8 @@ void raceStandings::update() {
     const float length = glm::distance(a, bar->PlatformB->transform().position());
     for (size_t i = 0; i < runners.size(); ++i) {
         RectTransform* marker = markers[i].get();
-        if (!marker || !runners[i]) continue;
-        const float along = length > 0 ? glm::distance(runners[i]->transform().position(), a) / length : 0.0f;
+        if (!marker || !runner[i]) continue;
+        const float along = length > 0 ? glm::distance(runner[i]->transform().position(), a) / length : 0.0f;
         marker->anchorMin = marker->anchorMax = glm::vec2(std::clamp(along, 0.0f, 1.0f), 0.5f);
     }
 }

@@ -26,10 +26,6 @@ Ref<GameObject> crownAnchorOf(GameObject& runner) {
     return script.crownPos;
 }
 
-float distanceBetween(const Ref<GameObject>& a, const Ref<GameObject>& b) {
-    return glm::distance(a->transform().position(), b->transform().position());
-}
-
 }  // namespace
 
 // --- king ------------------------------------------------------------------------------------
@@ -46,22 +42,29 @@ void king::onEnable() {
 }
 
 void king::update() {
-    // Straight-line distances, not along the track.
-    const float d0 = distanceBetween(ending, head);
-    const float d1 = distanceBetween(ending, head1);
-    const float d2 = distanceBetween(ending, head2);
+    // Straight-line distances, not along the track; each place worked out once (an anchor sits
+    // deep in its runner's model).
+    const glm::vec3 end = ending->transform().position();
+    const glm::vec3 at0 = head->transform().position();
+    const float d0 = glm::distance(end, at0);
+    const glm::vec3 at1 = head1->transform().position();
+    const float d1 = glm::distance(end, at1);
+    const glm::vec3 at2 = head2->transform().position();
+    const float d2 = glm::distance(end, at2);
     if (over) return;
     // Strict comparisons: a tie with the player goes to an opponent, a tie between the
     // opponents to "aj (2)".
-    if (d0 < d1 && d0 < d2) CrownMethod(head->transform());
-    else if (d1 < d2) CrownMethod(head1->transform());
-    else CrownMethod(head2->transform());
+    if (d0 < d1 && d0 < d2) crownAt(head->transform(), at0);
+    else if (d1 < d2) crownAt(head1->transform(), at1);
+    else crownAt(head2->transform(), at2);
 }
 
-void king::CrownMethod(Transform& Player) {
-    const glm::vec3 target = Player.position() + glm::vec3(0, addValue, 0);
+void king::CrownMethod(Transform& Player) { crownAt(Player, Player.position()); }
+
+void king::crownAt(Transform& wearer, const glm::vec3& anchor) {
+    const glm::vec3 target = anchor + glm::vec3(0, addValue, 0);
     Transform& crown = transform();
-    crown.setParent(&Player);
+    crown.setParent(&wearer);
     crown.setEulerAngles(kCrownTilt);
     crown.setPosition(target);
 }

@@ -3,6 +3,8 @@
 // finish counter the three runners share, and a small proximity log.
 #include <string>
 
+#include <glm/vec3.hpp>
+
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 
@@ -29,6 +31,11 @@ public:
 
     // Puts the crown on the leader's anchor, `addValue` above it, lying flat.
     void CrownMethod(Transform& Player);
+
+private:
+    void crownAt(Transform& wearer, const glm::vec3& anchor);   // anchor: the wearer's world position
+
+public:
 
     static void reflect(Reflect<king>& r);
 };

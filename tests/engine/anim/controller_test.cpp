@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 
@@ -275,6 +277,53 @@ TEST(AnimatorParameters, BoolConditionLeavesTheTriggerOfTheSameName) {
     EXPECT_EQ(animator.stateName(), "perch");
     EXPECT_FALSE(animator.isTriggerSet("isSitting"));
     EXPECT_TRUE(animator.getBool("isSitting"));
+}
+
+// Any-state transitions are tried in file order whether no trigger, the one they wait for or an
+// unrelated one is set; a trigger set by default counts until a transition takes it.
+TEST(AnimatorParameters, AnyStateTransitionsFollowFileOrderWhateverTriggersAreSet) {
+    constexpr const char* kFigure = R"({
+      "parameters": [ { "name": "wave", "kind": "trigger" }, { "name": "tired", "kind": "bool" },
+                      { "name": "jump", "kind": "trigger" }, { "name": "ready", "kind": "bool" },
+                      { "name": "hello", "kind": "trigger", "default": true } ],
+      "states": [ { "name": "idle" }, { "name": "wave" }, { "name": "rest" }, { "name": "jump" }, { "name": "greet" } ],
+      "transitions": [
+        { "from": "*", "to": "wave", "conditions": [{ "trigger": "wave" }] },
+        { "from": "*", "to": "rest", "conditions": [{ "bool": "tired", "equals": true }] },
+        { "from": "*", "to": "jump", "conditions": [{ "bool": "ready", "equals": true }, { "trigger": "jump" }] },
+        { "from": "*", "to": "greet", "conditions": [{ "trigger": "hello" }] }
+      ]
+    })";
+    Animator animator{std::make_shared<const ControllerDef>(ControllerDef::parse(kFigure, "figure.json"))};
+    struct Step {
+        std::function<void()> act;
+        const char* state;
+    };
+    const Step steps[] = {
+        {[] {}, "greet"},
+        {[&] { animator.setBool("tired", true); }, "rest"},
+        {[&] {
+             animator.setTrigger("stray");   // no transition takes it: it stays set
+             animator.setBool("tired", false);
+             animator.setBool("ready", true);
+             animator.setTrigger("jump");
+         },
+         "jump"},
+        {[&] { animator.setBool("tired", true); }, "rest"},
+        {[&] {
+             animator.resetTrigger("stray");
+             animator.setTrigger("wave");
+         },
+         "wave"},
+        {[] {}, "rest"},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].act();
+        animator.update(0.1f);
+        EXPECT_EQ(animator.stateName(), steps[i].state) << "step " << i;
+    }
+    EXPECT_FALSE(animator.isTriggerSet("hello"));
+    EXPECT_FALSE(animator.isTriggerSet("jump"));
 }
 
 TEST(AnimatorWithoutDefinition, StoresParametersAndReportsNoState) {

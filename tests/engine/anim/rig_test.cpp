@@ -139,8 +139,9 @@ TEST(Rig, ACopyPosesItsOwnParts) {
     EXPECT_LT(glm::distance(copy.find("body/leftArm/hand")->transform().position(), glm::vec3(-0.36f, 1.4f, 0.58f)), 1e-4f);
 }
 
-// Posed straight from the animator's clip, a figure stands exactly as when posed from the sampled
-// Pose: through a change of clip (other channels, in another order) and the clip's end.
+// Posed straight from the animator's clip, keeping the turns whose angles hold still, a figure
+// stands exactly as when posed from the sampled Pose by a rig that works every turn out afresh:
+// through a change of clip (other channels, in another order) and the clip's end.
 TEST(Rig, TheAnimatorsClipPosesAsItsPose) {
     const auto def = std::make_shared<const anim::ControllerDef>(anim::ControllerDef::parse(R"({
         "parameters": [ { "name": "wave", "kind": "trigger" } ],
@@ -153,16 +154,16 @@ TEST(Rig, TheAnimatorsClipPosesAsItsPose) {
         "transitions": [ { "from": "*", "to": "wave", "conditions": [{ "trigger": "wave" }] } ]
     })", "test"));
     World world;
-    Figure direct(world), sampled(world);
+    Figure direct(world);
     Rig& fromClip = direct.root->addComponent<Rig>();
-    Rig& fromPose = sampled.root->addComponent<Rig>();
     anim::Animator animator(def);
     const char* parts[] = {"body", "body/head", "body/leftArm", "body/rightArm", "body/leftLeg", "body/rightLeg"};
     for (int frame = 0; frame < 120; ++frame) {
         if (frame == 70) animator.setTrigger("wave");
         animator.update(1.0f / 60);
         fromClip.applyFrom(animator);
-        fromPose.apply(animator.pose());
+        Figure sampled(world);   // a new figure and rig each time: nothing is kept from the last pose
+        sampled.root->addComponent<Rig>().apply(animator.pose());
         for (const char* part : parts) {
             const Transform& a = direct.root->find(part)->transform();
             const Transform& b = sampled.root->find(part)->transform();
