@@ -1,8 +1,12 @@
 #include "backend/sdl/window.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <EGL/egl.h>
 #if !GLYPH_PHONE
@@ -50,10 +54,55 @@ void requestContext() {
 
 } // namespace
 
+#if !GLYPH_PHONE
+namespace {
+
+std::vector<std::string> splitList(const std::string& list) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        const std::size_t end = std::min(list.find(':', at), list.size());
+        if (end > at) parts.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
+}
+
+// The EGL vendors the system's EGL (glvnd) chooses among, by file name: those that
+// __EGL_VENDOR_LIBRARY_FILENAMES names, else the .json files of __EGL_VENDOR_LIBRARY_DIRS or of
+// its own two folders.
+std::vector<std::string> eglVendors() {
+    if (const char* named = std::getenv("__EGL_VENDOR_LIBRARY_FILENAMES"); named && *named) return splitList(named);
+    const char* dirs = std::getenv("__EGL_VENDOR_LIBRARY_DIRS");
+    std::vector<std::string> found;
+    for (const std::string& dir : splitList(dirs && *dirs ? dirs : "/etc/glvnd/egl_vendor.d:/usr/share/glvnd/egl_vendor.d")) {
+        std::error_code unreadable;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, unreadable))
+            if (entry.path().extension() == ".json") found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+// Mesa's driver is the one the window will load when Mesa is the only EGL vendor there is (or
+// there is no vendor list: an EGL of Mesa's own). Another (a graphics card maker's own driver)
+// is tried first, and then Mesa's driver would be loaded for nothing: tens of megabytes.
+bool mesaIsTheEgl() {
+    for (std::string vendor : eglVendors()) {
+        vendor = vendor.substr(vendor.rfind('/') + 1);
+        for (char& c : vendor) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (vendor.find("mesa") == std::string::npos) return false;
+    }
+    return true;
+}
+
+} // namespace
+#endif
+
 std::string DriverPreload::driverFile() {
 #if GLYPH_PHONE
     return {};
 #else
+    if (!mesaIsTheEgl()) return {};
     std::string folder;
     if (const char* set = std::getenv("LIBGL_DRIVERS_PATH"); set && *set) {
         folder = set;

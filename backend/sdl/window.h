@@ -32,8 +32,9 @@ struct WindowOptions {
 // with LLVM inside it for the software renderer, is tens of milliseconds of mapping and relocating
 // libraries. Made before the video system starts, this loads the driver on a thread of its own
 // meanwhile, so the window's EGL finds it loaded; it waits for that thread when it goes. No GL
-// and no EGL are called there, only the library loader. Where the driver is not Mesa's (or on a
-// phone, where the system's EGL is loaded with the app) it does nothing that matters.
+// and no EGL are called there, only the library loader. Where another EGL than Mesa's is
+// installed (a graphics card maker's own), and on a phone, where the system's EGL comes with the
+// app, it loads nothing.
 class DriverPreload {
 public:
     DriverPreload();
@@ -42,7 +43,8 @@ public:
     DriverPreload& operator=(const DriverPreload&) = delete;
 
     // The library loaded: Mesa's software driver, in the GL drivers' folder beside the EGL in use
-    // (or the first of LIBGL_DRIVERS_PATH, as Mesa reads it); empty on a phone or without EGL.
+    // (or the first of LIBGL_DRIVERS_PATH, as Mesa reads it); empty on a phone, without EGL, or
+    // where another EGL vendor than Mesa is installed (its driver, not Mesa's, is the one used).
     static std::string driverFile();
 
 private:

@@ -159,6 +159,32 @@ TEST_F(WindowSceneTest, TheTrailCameraDrawsOverTheWorld) {
     EXPECT_LT(rgb(without, middle).b, 0.9f);
 }
 
+// The window loads Mesa's driver ahead only where it is the one the window will use: where a
+// graphics card maker's EGL is installed beside Mesa's, that one is tried first, and Mesa's
+// driver (tens of megabytes) would be loaded for nothing.
+TEST(DriverPreload, LoadsMesasDriverOnlyWhereMesaIsTheEglInUse) {
+    struct Case {
+        const char* vendors;   // as __EGL_VENDOR_LIBRARY_FILENAMES names them
+        bool loads;
+    };
+    const Case cases[] = {
+        {"/usr/share/glvnd/egl_vendor.d/50_mesa.json", true},
+        {"/usr/share/glvnd/egl_vendor.d/10_nvidia.json:/usr/share/glvnd/egl_vendor.d/50_mesa.json", false},
+        {"/etc/glvnd/egl_vendor.d/50_Mesa.json:/usr/share/glvnd/egl_vendor.d/51_mesa_extra.json", true},
+        {"/opt/vendor/egl_vendor.d/20_other.json", false},
+    };
+    const char* driversBefore = std::getenv("LIBGL_DRIVERS_PATH");
+    const std::string keptDrivers = driversBefore ? driversBefore : "";
+    setenv("LIBGL_DRIVERS_PATH", "/opt/mesa/dri:/usr/lib/dri", 1);
+    for (const Case& c : cases) {
+        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", c.vendors, 1);
+        EXPECT_EQ(DriverPreload::driverFile(), c.loads ? "/opt/mesa/dri/swrast_dri.so" : "") << c.vendors;
+    }
+    unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+    if (driversBefore) setenv("LIBGL_DRIVERS_PATH", keptDrivers.c_str(), 1);
+    else unsetenv("LIBGL_DRIVERS_PATH");
+}
+
 // --- the program -------------------------------------------------------------------------------
 
 const std::string kProgram = GLYPH_BINARY_DIR "/app/glyphrun";
