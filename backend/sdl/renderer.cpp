@@ -172,6 +172,9 @@ void Renderer::Impl::init() {
     quadProgram = buildProgram("quad", h + shaders::quadVertex, h + shaders::fog + shaders::quadFragment);
     uiProgram = buildProgram("ui", h + shaders::uiVertex, h + shaders::uiFragment);
     stretchProgram = buildProgram("stretch", h + shaders::stretchVertex, h + shaders::stretchFragment);
+    // Every program is built: the driver may let go of its compiler (Mesa's copy of the shading
+    // language's built-in functions is several megabytes). It comes back if one is ever built again.
+    glReleaseShaderCompiler();
 
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &quadIndices);
