@@ -19,6 +19,13 @@ constexpr double kShare = 0.9;
 constexpr double kSpare = 0.6;
 constexpr int kSettle = 4;         // frames the smoothed time needs to show a change
 constexpr int kSpareFrames = 30;   // half a second with time to spare before a step up
+// A smaller 3D pass is stretched over the window by a pass of its own at the window's size: on a
+// large screen that pass can cost as much as the pixels it saves. The frames at the lowest scale
+// are then compared with those at the full size, each measured over kCompare frames, and where
+// they are not faster the full size comes back and stays for kRetryFrames (the load may change).
+constexpr int kCompare = 30;
+constexpr int kRetryFrames = 600;
+constexpr double kFaster = 0.95;   // the lowest scale stays only if its frames take less than this share
 
 float onGrid(float scale) { return std::round(scale / RenderScale::kStep) * RenderScale::kStep; }
 
@@ -69,13 +76,27 @@ int sceneSamplesFromSettings(const std::string& assetsDir, bool softwareRenderer
 
 void RenderScale::frameTook(double seconds) {
     if (!dynamic_ || !(seconds >= 0)) return;
+    // The frames' cost over a longer stretch, with only a frame far out of line cut short: what
+    // the lowest scale and the full size are compared by.
+    const double kept = std::min(seconds, 4 * budget_);
+    measured_ = sinceChange_ == 0 ? kept : 0.9 * measured_ + 0.1 * kept;
     // One long frame (a level loading, the machine busy elsewhere) counts for little: no frame
     // counts as more than half as long again as the budget.
     seconds = std::min(seconds, 1.5 * budget_);
     smoothed_ = sinceChange_ == 0 && smoothed_ == 0 ? seconds : 0.75 * smoothed_ + 0.25 * seconds;
     ++sinceChange_;
+    if (holdFull_ > 0) --holdFull_;
+    if (scale_ >= 1.0f && sinceChange_ >= kCompare) atFull_ = measured_;
     if (smoothed_ > budget_) {
         spare_ = 0;
+        if (scale_ >= 1.0f && (holdFull_ > 0 || sinceChange_ < kCompare)) return;
+        if (scale_ <= kLowest && sinceChange_ >= kCompare && atFull_ > 0 && measured_ > kFaster * atFull_) {
+            scale_ = 1.0f;   // no faster than the full size: back to it
+            smoothed_ = std::min(atFull_, 1.5 * budget_);
+            sinceChange_ = 0;
+            holdFull_ = kRetryFrames;
+            return;
+        }
         if (sinceChange_ < kSettle || scale_ <= kLowest) return;
         // The 3D pass costs about its number of pixels (the scale squared); the rest of the frame
         // does not shrink with it, so this guess falls short when the 3D pass is not most of the

@@ -2,8 +2,10 @@
 // How much of the window's resolution the 3D pass gets (Renderer::setSceneScale), frame by frame.
 // A software renderer (Mesa's llvmpipe) draws with the CPU, and a large screen can cost it more
 // than a frame's time: then the 3D pass is drawn smaller and stretched, just enough to keep the
-// frames on time, and brought back up as soon as there is time to spare. The UI and its text stay
-// at full resolution whatever the scale.
+// frames on time, and brought back up as soon as there is time to spare. Where even the lowest
+// scale is no faster than the full size (stretching it over a large window costs what its pixels
+// saved), the full size comes back and stays a while. The UI and its text stay at full
+// resolution whatever the scale.
 //
 //   RenderScale scale = RenderScale::fromSettings(assets, 1.0 / 60);
 //   ... each frame: renderer.setSceneScale(scale.scale()); draw, present;
@@ -46,6 +48,9 @@ private:
     double smoothed_ = 0;        // the frames' busy time, smoothed
     int sinceChange_ = 0;        // frames since the scale last moved
     int spare_ = 0;              // frames in a row with time to spare
+    double measured_ = 0;        // the frames' busy time over a longer stretch, at this scale
+    double atFull_ = 0;          // the same at the full size, when last measured there (0: never)
+    int holdFull_ = 0;           // frames the full size stays, after a lower scale was no faster
 };
 
 inline constexpr int kGraphicsCardSamples = 4;

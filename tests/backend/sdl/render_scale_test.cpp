@@ -21,7 +21,8 @@ constexpr double kBudget = 0.9 * kInterval;   // the busy time a frame may take
 
 struct Load {
     double fixedMs, pixelsMs;   // a frame's cost: fixedMs + pixelsMs * scale^2
-    double at(float scale) const { return (fixedMs + pixelsMs * scale * scale) / 1000; }
+    double stretchMs = 0;       // and, below the full size, the pass that stretches the 3D pass
+    double at(float scale) const { return (fixedMs + pixelsMs * scale * scale + (scale < 1.0f ? stretchMs : 0)) / 1000; }
 };
 
 struct Outcome {
@@ -83,6 +84,39 @@ TEST(RenderScale, ComesBackUpWhenTheLoadGoesAndDownWhenItReturns) {
     EXPECT_LT(run(scale, heavy, 300).last, 0.8f);
     EXPECT_EQ(run(scale, light, 600).last, 1.0f);
     EXPECT_LT(run(scale, heavy, 300).last, 0.8f);
+}
+
+// A large window where stretching the smaller 3D pass costs about what its pixels save: the
+// full size comes back once the lowest scale proved no faster, and a lower scale that does pay
+// is kept.
+TEST(RenderScale, KeepsTheFullSizeWhereALowerScaleIsNoFaster) {
+    struct Large {
+        const char* name;
+        Load load;
+        bool fullSizeWins;
+    };
+    const Large cases[] = {
+        {"stretch_costs_what_it_saves", {14, 16, 12}, true},
+        {"stretch_costs_more", {20, 16, 14}, true},
+        {"stretch_pays", {6, 40, 6}, false},
+    };
+    for (const Large& c : cases) {
+        RenderScale scale(kInterval);
+        int belowFull = 0;
+        const int frames = 3000;
+        for (int f = 0; f < frames; ++f) {
+            scale.frameTook(c.load.at(scale.scale()));
+            if (scale.scale() < 1.0f) ++belowFull;
+        }
+        if (c.fullSizeWins) {
+            EXPECT_EQ(scale.scale(), 1.0f) << c.name;
+            EXPECT_LT(belowFull, frames / 5) << c.name << ": the slower scale kept too long";
+            EXPECT_GT(belowFull, 0) << c.name << ": a lower scale was never tried";
+        } else {
+            EXPECT_LT(scale.scale(), 1.0f) << c.name;
+            EXPECT_GT(belowFull, frames * 9 / 10) << c.name;
+        }
+    }
 }
 
 TEST(RenderScale, OneSlowFrameDoesNotCostResolution) {
