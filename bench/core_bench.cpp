@@ -13,7 +13,7 @@ public:
     int calls = 0;
     void fixedUpdate() override { phase += 0.02f; }
     void update() override {
-        transform().localPosition.z += world().deltaTime() * 5.f;
+        transform().setLocalPosition(transform().localPosition() + glm::vec3(0, 0, world().deltaTime() * 5.f));
         transform().rotate({0, 1, 0});
     }
     void tick() {

@@ -51,7 +51,7 @@ struct Level {
             box("prop", {1, 3, 1}, {slot % 2 ? 6.f : -6.f, 1.5f, z}, false, 9);
             if (slot % 6 == 0) {
                 GameObject& obstacle = world.createObject("obstacle");
-                obstacle.transform().localPosition = {0, 0, z};
+                obstacle.transform().setLocalPosition({0, 0, z});
                 for (float x : kLaneX) box("sign", {1.5f, 3, 0.2f}, {x, 1.5f, z}, true, 0, &obstacle);
             } else if (slot % 6 == 3) {
                 box("stunt", {6, 2, 2}, {0, 1, z}, true, 8);
@@ -59,7 +59,7 @@ struct Level {
         }
         for (float x : kLaneX) {
             GameObject& runner = world.createObject("aj");
-            runner.transform().localPosition = {x, 0, 0};
+            runner.transform().setLocalPosition({x, 0, 0});
             runner.addComponent<Rigidbody>();
             auto& capsule = runner.addComponent<CapsuleCollider>();
             capsule.center = {0, 1, 0};
@@ -70,9 +70,10 @@ struct Level {
     // The track followers' part: each runner one step further along +z, on the ground.
     void advanceRunners() {
         for (GameObject* runner : runners) {
-            glm::vec3& p = runner->transform().localPosition;
+            glm::vec3 p = runner->transform().localPosition();
             p.z = p.z + kStepDistance < trackLength ? p.z + kStepDistance : 0;
             p.y = 0;
+            runner->transform().setLocalPosition(p);
         }
     }
 };

@@ -393,8 +393,8 @@ struct KeptWalk {
         const Transform* link = &t;
         for (int i = 0; i < k.chainLength; ++i, link = link->parent()) {
             const SceneAdapter::Link& l = k.chain[static_cast<std::size_t>(i)];
-            if (link != l.transform || link->localPosition != l.position || link->localRotation != l.rotation ||
-                link->localScale != l.scale)
+            if (link != l.transform || link->localPosition() != l.position || link->localRotation() != l.rotation ||
+                link->localScale() != l.scale)
                 return false;
         }
         return k.chainLength >= 0 && link == nullptr;
@@ -407,7 +407,7 @@ struct KeptWalk {
                 k.chainLength = -1;   // deeper than kept: worked out every time
                 return;
             }
-            k.chain[static_cast<std::size_t>(n)] = {link, link->localPosition, link->localRotation, link->localScale};
+            k.chain[static_cast<std::size_t>(n)] = {link, link->localPosition(), link->localRotation(), link->localScale()};
         }
         k.chainLength = n;
     }

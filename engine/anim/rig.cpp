@@ -84,7 +84,7 @@ void Rig::bind() {
         GameObject* part = findDescendant(gameObject(), kParts[i]);
         if (!part) continue;
         const Transform& t = part->transform();
-        parts_.push_back({i, part->self(), t.localPosition, t.localRotation});
+        parts_.push_back({i, part->self(), t.localPosition(), t.localRotation()});
     }
     bound_ = true;
 }
@@ -141,11 +141,11 @@ void Rig::place(const Channels& channels) {
             return slot.rotation;
         };
         if (part.index == 0) {   // the body
-            t.localPosition = part.restPosition + c.xyz;
-            t.localRotation = part.restRotation * rig::bodyTurns(c.turn.x, c.turn.y, c.turn.z, kept);
+            t.setLocalPosition(part.restPosition + c.xyz);
+            t.setLocalRotation(part.restRotation * rig::bodyTurns(c.turn.x, c.turn.y, c.turn.z, kept));
         } else {
-            t.localPosition = part.restPosition;
-            t.localRotation = part.restRotation * rig::jointTurns(part.index == 1, kParts[part.index].starts_with("left"), c.xyz, kept);
+            t.setLocalPosition(part.restPosition);
+            t.setLocalRotation(part.restRotation * rig::jointTurns(part.index == 1, kParts[part.index].starts_with("left"), c.xyz, kept));
         }
     }
 }

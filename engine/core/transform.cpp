@@ -5,13 +5,35 @@
 #include <string>
 
 #include "engine/core/object.h"
+#include "engine/core/world.h"
 
 namespace glyph {
 
+Transform::~Transform() {
+    if (changeAt_ >= 0) owner_->world_->forget(*this);
+}
+
+void Transform::changed() { owner_->world_->changed(*this); }
+
+void Transform::setLocalPosition(const glm::vec3& local) {
+    localPosition_ = local;
+    changed();
+}
+
+void Transform::setLocalRotation(const glm::quat& local) {
+    localRotation_ = local;
+    changed();
+}
+
+void Transform::setLocalScale(const glm::vec3& local) {
+    localScale_ = local;
+    changed();
+}
+
 glm::mat4 Transform::localMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition);
-    m *= glm::mat4_cast(localRotation);
-    return glm::scale(m, localScale);
+    glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition_);
+    m *= glm::mat4_cast(localRotation_);
+    return glm::scale(m, localScale_);
 }
 
 glm::mat4 Transform::localToWorld() const {
@@ -21,29 +43,29 @@ glm::mat4 Transform::localToWorld() const {
 glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
 
 glm::vec3 Transform::position() const {
-    return parent_ ? glm::vec3(parent_->localToWorld() * glm::vec4(localPosition, 1.f)) : localPosition;
+    return parent_ ? glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.f)) : localPosition_;
 }
 
 void Transform::setPosition(const glm::vec3& world) {
-    localPosition = parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(world, 1.f)) : world;
+    setLocalPosition(parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(world, 1.f)) : world);
 }
 
 glm::quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation : localRotation;
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
 }
 
 void Transform::setRotation(const glm::quat& world) {
-    localRotation = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world;
+    setLocalRotation(parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world);
 }
 
 glm::vec3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale : localScale;
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
 }
 
 glm::vec3 Transform::eulerAngles() const { return glm::degrees(glm::eulerAngles(rotation())); }
 void Transform::setEulerAngles(const glm::vec3& d) { setRotation(glm::quat(glm::radians(d))); }
-glm::vec3 Transform::localEulerAngles() const { return glm::degrees(glm::eulerAngles(localRotation)); }
-void Transform::setLocalEulerAngles(const glm::vec3& d) { localRotation = glm::quat(glm::radians(d)); }
+glm::vec3 Transform::localEulerAngles() const { return glm::degrees(glm::eulerAngles(localRotation_)); }
+void Transform::setLocalEulerAngles(const glm::vec3& d) { setLocalRotation(glm::quat(glm::radians(d))); }
 
 glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
 glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
@@ -63,7 +85,7 @@ void Transform::translate(const glm::vec3& d, bool worldSpace) {
 void Transform::rotate(const glm::vec3& degrees, bool worldSpace) {
     const glm::quat turn(glm::radians(degrees));
     if (worldSpace) setRotation(glm::normalize(turn * rotation()));
-    else localRotation = glm::normalize(localRotation * turn);
+    else setLocalRotation(glm::normalize(localRotation_ * turn));
 }
 
 void Transform::lookAt(const glm::vec3& target, const glm::vec3& worldUp) {
@@ -115,9 +137,10 @@ bool Transform::setParent(Transform* parent, bool keepWorldPose) {
         setPosition(pos);
         setRotation(rot);
         const glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.f);
-        localScale = glm::vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
-                               ps.z != 0 ? scale.z / ps.z : scale.z);
+        setLocalScale(glm::vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
+                                ps.z != 0 ? scale.z / ps.z : scale.z));
     }
+    changed();
     owner_->onParentChanged(wasActive);
     return true;
 }

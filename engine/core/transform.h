@@ -1,6 +1,11 @@
 #pragma once
 // Where a scene object stands: a local pose relative to its parent, and the ordered children.
 // World values are computed through the parent chain on demand.
+//
+// The local pose is set only through the setters here (the world setters, turns and moves among
+// them), and each one tells the object's World (World::changed): the physics and the render list
+// keep world poses of their own and look again only at transforms set since they last looked,
+// with everything below them.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
@@ -13,15 +18,19 @@ class GameObject;
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
+    ~Transform();
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
     GameObject& gameObject() const { return *owner_; }
 
     // Local pose.
-    glm::vec3 localPosition{0.f};
-    glm::quat localRotation{1.f, 0.f, 0.f, 0.f};
-    glm::vec3 localScale{1.f};
+    const glm::vec3& localPosition() const { return localPosition_; }
+    void setLocalPosition(const glm::vec3& local);
+    const glm::quat& localRotation() const { return localRotation_; }
+    void setLocalRotation(const glm::quat& local);
+    const glm::vec3& localScale() const { return localScale_; }
+    void setLocalScale(const glm::vec3& local);
 
     // World pose.
     glm::vec3 position() const;
@@ -66,9 +75,14 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    void changed();   // tells the world
     GameObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    glm::vec3 localPosition_{0.f};
+    glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 localScale_{1.f};
+    long changeAt_ = -1;   // this transform's place in the world's change log; -1: none
 };
 
 // Moves from a toward b by at most maxStep (never past b).

@@ -45,6 +45,38 @@ World::~World() {
     routines_.clear();
 }
 
+World::ChangeLog::~ChangeLog() {
+    for (Transform* t : entries)
+        if (t) t->changeAt_ = -1;
+}
+
+void World::changed(Transform& t) {
+    // Still unread by every reader: they will all come to it.
+    if (t.changeAt_ >= changes_.readTo && t.changeAt_ >= changes_.base) return;
+    if (t.changeAt_ >= changes_.base) changes_.entries[static_cast<std::size_t>(t.changeAt_ - changes_.base)] = nullptr;
+    if (!changes_.reading && changes_.entries.size() >= std::max<std::size_t>(4096, objects_.size())) trimChanges();
+    t.changeAt_ = changes_.end();
+    changes_.entries.push_back(&t);
+}
+
+void World::forget(Transform& t) {
+    if (t.changeAt_ >= changes_.base && t.changeAt_ < changes_.end())
+        changes_.entries[static_cast<std::size_t>(t.changeAt_ - changes_.base)] = nullptr;
+    t.changeAt_ = -1;
+}
+
+// Drops what every reader that keeps up has read (all of it when none has read lately): a reader
+// further behind then looks at everything.
+void World::trimChanges() {
+    long keepFrom = changes_.readTo > changes_.base ? changes_.readTo : changes_.end();
+    keepFrom = std::min(keepFrom, changes_.end());
+    const auto drop = static_cast<std::size_t>(keepFrom - changes_.base);
+    for (std::size_t i = 0; i < drop; ++i)
+        if (Transform* t = changes_.entries[i]) t->changeAt_ = -1;
+    changes_.entries.erase(changes_.entries.begin(), changes_.entries.begin() + static_cast<std::ptrdiff_t>(drop));
+    changes_.base = keepFrom;
+}
+
 std::string World::clockPrefix() const {
     char buf[64];
     std::snprintf(buf, sizeof buf, "[f %ld t %.3f]", time_.frame, time_.time);
@@ -155,9 +187,9 @@ GameObject& World::copyDetached(const GameObject& original, GameObject* parent) 
         dst.tag = src.tag;
         dst.layer = src.layer;
         dst.activeSelf_ = src.activeSelf_;
-        dst.transform_.localPosition = src.transform_.localPosition;
-        dst.transform_.localRotation = src.transform_.localRotation;
-        dst.transform_.localScale = src.transform_.localScale;
+        dst.transform_.setLocalPosition(src.transform_.localPosition());
+        dst.transform_.setLocalRotation(src.transform_.localRotation());
+        dst.transform_.setLocalScale(src.transform_.localScale());
         objMap[&src] = &dst;
         for (auto& c : src.components_) {
             auto cc = c->type_->clone(*c);

@@ -7,6 +7,7 @@
 //   physics steps due (each: fixedUpdate handlers, then the systems' physics step, which detects
 //   overlaps and sends trigger entries) -> update handlers -> delayed calls and routines due ->
 //   lateUpdate handlers -> removals -> scene change.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <queue>
@@ -156,7 +157,36 @@ public:
         ++lookupVersion_;
     }
 
+    // --- the change log ------------------------------------------------------------------
+    // The transforms whose local pose was set or whose parent changed, for systems that keep world
+    // poses of their own: each reader holds a cursor into the log and asks for what was logged
+    // since, then looks again at those transforms and everything below them. A transform is
+    // listed once however often it is set between two looks. The log is kept short: a reader that
+    // fell too far behind (or has not looked yet) is told so, and looks at everything.
+    void changed(Transform& transform);
+    void forget(Transform& transform);   // a transform going away leaves the log
+    // Calls visit(Transform&) for each transform logged since the cursor and moves the cursor to
+    // the end; false (and no calls) when the log no longer reaches back to the cursor, as for a
+    // new cursor (-1): then anything may have changed.
+    template <class F> bool changesSince(long& cursor, F&& visit);
+
 private:
+    // Declared before the objects, so that it outlives every transform the world destroys; those
+    // that outlive the world are taken off it when it goes.
+    struct ChangeLog {
+        std::vector<Transform*> entries;   // null where a transform left or was listed again later
+        long base = 0;                     // the place of entries.front() since the world began
+        long readTo = 0;                   // the furthest place a reader has read to
+        bool reading = false;
+        ChangeLog() = default;
+        ChangeLog(const ChangeLog&) = delete;
+        ChangeLog& operator=(const ChangeLog&) = delete;
+        ~ChangeLog();
+        long end() const { return base + static_cast<long>(entries.size()); }
+    };
+    ChangeLog changes_;
+    void trimChanges();
+
     struct DelayedCall {
         double due;
         long seq;
@@ -274,6 +304,20 @@ template <class T> const std::vector<void*>& World::lookup(bool includeInactive)
     }
     l.version = lookupVersion_;
     return l.found;
+}
+
+template <class F> bool World::changesSince(long& cursor, F&& visit) {
+    const long end = changes_.end();
+    const bool reaches = cursor >= changes_.base && cursor <= end;
+    const long from = cursor;
+    cursor = end;
+    changes_.readTo = std::max(changes_.readTo, end);
+    if (!reaches) return false;
+    changes_.reading = true;
+    for (long at = from; at < end; ++at)
+        if (Transform* t = changes_.entries[static_cast<std::size_t>(at - changes_.base)]) visit(*t);
+    changes_.reading = false;
+    return true;
 }
 
 template <class T> T* World::findObjectOfType(bool includeInactive) const {

@@ -156,8 +156,8 @@ template <class T> bool sameBits(const T& a, const T& b) { return std::memcmp(&a
 // save NaN, which equals nothing, so a chain holding one is never recorded (recordChain). Numbers
 // equal in value but not in bits (0 and -0) only cost working the pose out again.
 bool Physics::linkUnchanged(const Transform* link, const Link& l) {
-    return link == l.transform && sameBits(link->localPosition, l.position) &&
-           sameBits(link->localRotation, l.rotation) && sameBits(link->localScale, l.scale);
+    return link == l.transform && sameBits(link->localPosition(), l.position) &&
+           sameBits(link->localRotation(), l.rotation) && sameBits(link->localScale(), l.scale);
 }
 
 bool Physics::chainUnchanged(const Synced& s, const Cold& cold, const Transform& t) {
@@ -175,7 +175,7 @@ void Physics::recordChain(Synced& s, Cold& cold, const Transform& t) {
             s.chainLength = -1;   // deeper than kept: worked out every time
             return;
         }
-        const Link l{link, link->localPosition, link->localRotation, link->localScale};
+        const Link l{link, link->localPosition(), link->localRotation(), link->localScale()};
         if (glm::any(glm::isnan(l.position)) || glm::any(glm::isnan(l.rotation)) || glm::any(glm::isnan(l.scale))) {
             s.chainLength = -1;   // never the same as itself: worked out every time
             return;

@@ -29,7 +29,7 @@ void placeObject(GameObject& object, const Json& place, const FieldContext& cx, 
     object.transform().setPosition(track->lanePosition(at, lane, height));
     if (place.value("face", true)) {
         const TrackFrame f = track->spline().frameAt(at);
-        object.transform().setRotation(glm::quatLookAtLH(f.forward, f.up) * object.transform().localRotation);
+        object.transform().setRotation(glm::quatLookAtLH(f.forward, f.up) * object.transform().localRotation());
     }
 }
 

@@ -115,11 +115,21 @@ public:
             if (!j["keep"].is_boolean()) cx.at("keep").fail("true or false");
             if (j["keep"].get<bool>()) keep_.push_back(&o);
         }
-        if (j.contains("position")) FieldTraits<glm::vec3>::fromJson(t.localPosition, j["position"], cx.at("position"));
-        if (j.contains("rotation")) FieldTraits<glm::quat>::fromJson(t.localRotation, j["rotation"], cx.at("rotation"));
+        if (j.contains("position")) {
+            glm::vec3 position = t.localPosition();
+            FieldTraits<glm::vec3>::fromJson(position, j["position"], cx.at("position"));
+            t.setLocalPosition(position);
+        }
+        if (j.contains("rotation")) {
+            glm::quat rotation = t.localRotation();
+            FieldTraits<glm::quat>::fromJson(rotation, j["rotation"], cx.at("rotation"));
+            t.setLocalRotation(rotation);
+        }
         if (j.contains("scale")) {
-            if (detail::isFloat(j["scale"])) t.localScale = glm::vec3(j["scale"].get<float>());
-            else FieldTraits<glm::vec3>::fromJson(t.localScale, j["scale"], cx.at("scale"));
+            glm::vec3 scale = t.localScale();
+            if (detail::isFloat(j["scale"])) scale = glm::vec3(j["scale"].get<float>());
+            else FieldTraits<glm::vec3>::fromJson(scale, j["scale"], cx.at("scale"));
+            t.setLocalScale(scale);
         }
         if (j.contains("place")) {
             if (!j["place"].is_object()) cx.at("place").fail("{ \"track\": PATH, \"at\": FRACTION, \"lane\": N }");

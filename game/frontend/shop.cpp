@@ -85,7 +85,7 @@ void shopManager::changeCharacterMethod(int number) {
     world().remove(*players);
     running& runner = *runscript;
     copy.transform().setParent(&runner.transform());
-    copy.transform().localPosition = glm::vec3(0);
+    copy.transform().setLocalPosition(glm::vec3(0));
     ModelScript& script = need(copy.getComponentInChildren<ModelScript>(), "the model's ModelScript");
     script.setEnabled(true);
     runner.modelanim = script.anim;

@@ -77,9 +77,9 @@ void eagleScript::update() {
 }
 
 bool eagleScript::flyTo(const GameObject& target) {
-    const glm::vec3 goal = target.transform().localPosition;
-    glm::vec3& at = transform().localPosition;
-    at = moveTowards(at, goal, speed * world().deltaTime());
+    const glm::vec3 goal = target.transform().localPosition();
+    const glm::vec3 at = moveTowards(transform().localPosition(), goal, speed * world().deltaTime());
+    transform().setLocalPosition(at);
     return glm::distance(at, goal) < kArrived;
 }
 

@@ -65,7 +65,7 @@ void DropStones::onEnable() {
     mats = gameObject().ref<MeshRenderer>();
     cols = gameObject().ref<Collider>();
     cols->isTrigger = true;   // a sinking stone holds no runner up
-    const glm::vec3 at = transform().localPosition;
+    const glm::vec3 at = transform().localPosition();
     newPos = {at.x, valueY, at.z};
     down = true;
     Material& second = mats->materials.at(1);
@@ -74,10 +74,11 @@ void DropStones::onEnable() {
 }
 
 void DropStones::update() {
-    glm::vec3& at = transform().localPosition;
+    glm::vec3 at = transform().localPosition();
     const float dt = world().deltaTime();
     if (down) {
         at = moveTowards(at, newPos, speed * dt);
+        transform().setLocalPosition(at);
         if (glm::distance(at, newPos) < kDownArrived) {
             down = false;
             startPos = {at.x, 0, at.z};
@@ -85,6 +86,7 @@ void DropStones::update() {
         return;
     }
     at = moveTowards(at, startPos, 2 * speed * dt);
+    transform().setLocalPosition(at);
     if (glm::distance(at, startPos) < kBackArrived) {
         down = true;
         mats->materials.at(1).color = col;

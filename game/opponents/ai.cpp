@@ -42,7 +42,7 @@ void AI::chooseModel() {
     const int index = world().random().range(0, count - 1);
     const GameObject& model = *models.at(static_cast<size_t>(index));
     GameObject& copy = world().spawn(model, &gameObject());
-    copy.transform().localPosition = glm::vec3(0.0f);
+    copy.transform().setLocalPosition(glm::vec3(0.0f));
     models.erase(models.begin() + index);
 }
 

@@ -16,7 +16,7 @@ constexpr Color kSolvedTint{0.55f, 1.0f, 0.6f, 1.0f};
 void boardFold::start() {
     if (GameObject* aj = world().find("aj")) player_ = aj->self();
     for (GameObject* part : gameObject().children()) {
-        rest_.push_back({part->self(), part->transform().localPosition, part->transform().localRotation});
+        rest_.push_back({part->self(), part->transform().localPosition(), part->transform().localRotation()});
         if (part->name() == "cover") cover_ = part->self();
     }
     SpriteRenderer* picture = gameObject().getComponent<SpriteRenderer>();
@@ -86,8 +86,8 @@ void boardFold::pose() {
     for (const Rest& r : rest_) {
         GameObject* part = r.part.get();
         if (!part) continue;
-        part->transform().localPosition = pivot + tip * (r.position - pivot);
-        part->transform().localRotation = tip * r.rotation;
+        part->transform().setLocalPosition(pivot + tip * (r.position - pivot));
+        part->transform().setLocalRotation(tip * r.rotation);
     }
     if (SpriteRenderer* picture = gameObject().getComponent<SpriteRenderer>()) picture->color.a = pictureAlpha_ * (1 - t);
 }

@@ -12,8 +12,8 @@ void flagWave::start() {
         for (GameObject* child : gameObject().children())
             if (child->name() == "flag") flag = child->self();
     if (GameObject* f = flag.get()) {
-        restPosition_ = f->transform().localPosition;
-        restRotation_ = f->transform().localRotation;
+        restPosition_ = f->transform().localPosition();
+        restRotation_ = f->transform().localRotation();
     }
 }
 
@@ -26,8 +26,8 @@ void flagWave::update() {
     const float swing = glm::radians(degrees) * std::sin(6.2831853f * wavesPerSecond * eager * age);
     const glm::quat turn = glm::angleAxis(swing, glm::vec3(0, 1, 0));
     const glm::vec3 pivot(hinge.x, restPosition_.y, hinge.z);
-    f->transform().localPosition = pivot + turn * (restPosition_ - pivot);
-    f->transform().localRotation = turn * restRotation_;
+    f->transform().setLocalPosition(pivot + turn * (restPosition_ - pivot));
+    f->transform().setLocalRotation(turn * restRotation_);
 }
 
 void flagWave::reflect(Reflect<flagWave>& r) {

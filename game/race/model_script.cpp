@@ -12,8 +12,8 @@ constexpr float kThere = 0.01f;
 
 // One step of the model's local position toward `target`; true once it is there.
 bool stepToward(Transform& t, glm::vec3 target, float step) {
-    t.localPosition = moveTowards(t.localPosition, target, step);
-    return glm::distance(t.localPosition, target) < kThere;
+    t.setLocalPosition(moveTowards(t.localPosition(), target, step));
+    return glm::distance(t.localPosition(), target) < kThere;
 }
 }  // namespace
 
@@ -27,7 +27,7 @@ void ModelScript::onEnable() {
 void ModelScript::update() {
     const float step = kHeightSpeed * world().deltaTime();
     Transform& t = transform();
-    if (GoUp && stepToward(t, {t.localPosition.x, changeYpos, t.localPosition.z}, step)) GoUp = false;
+    if (GoUp && stepToward(t, {t.localPosition().x, changeYpos, t.localPosition().z}, step)) GoUp = false;
     if (goDown && stepToward(t, glm::vec3(0), step)) goDown = false;
 }
 

@@ -68,7 +68,7 @@ void running::start() {
 
     GameObject& smoke = world().spawn(*manager().smokeEffect);
     smoke.transform().setParent(&transform());
-    smoke.transform().localPosition = glm::vec3(0);
+    smoke.transform().setLocalPosition(glm::vec3(0));
     smoke.setActive(false);
     smokeEffect = smoke.self();
     smokeprefabs = smokeEffect;
@@ -84,7 +84,7 @@ void running::dressInCharacter() {
 
     GameObject& copy = world().spawn(model);
     copy.transform().setParent(&transform());   // keeps its world rotation and scale
-    copy.transform().localPosition = glm::vec3(0);
+    copy.transform().setLocalPosition(glm::vec3(0));
 
     ModelScript& script = need(gameObject().getComponentInChildren<ModelScript>(), "the model's ModelScript");
     modelanim = script.anim;

@@ -190,7 +190,10 @@ TEST_F(AdapterTest, DrawsShownMeshesWithTheirWorldPoseAndMaterial) {
     ASSERT_NE(ball, nullptr);
     EXPECT_EQ(ball->emission, glm::vec3(0.1f, 0.3f, 1.0f));
 
-    object("red box").transform().localPosition.y = 3.0f;
+    {
+        Transform& box = object("red box").transform();
+        box.setLocalPosition({box.localPosition().x, 3.0f, box.localPosition().z});
+    }
     EXPECT_EQ(meshAt({-2.6f, 3.0f, 4.0f}), nullptr) << "not yet filled";
     fill();
     EXPECT_NE(meshAt({-2.6f, 3.0f, 4.0f}), nullptr);
@@ -249,7 +252,7 @@ class ShadowTest : public AdapterTest, public ::testing::WithParamInterface<Shad
 
 TEST_P(ShadowTest, FallsOnTheHighestGroundBelow) {
     const ShadowCase& c = GetParam();
-    object("red box").transform().localPosition = c.boxAt;
+    object("red box").transform().setLocalPosition(c.boxAt);
     RenderList& list = fill();
     if (!c.groundY) {
         EXPECT_TRUE(list.shadows.empty());
@@ -285,8 +288,8 @@ class InViewTest : public AdapterTest, public ::testing::WithParamInterface<InVi
 TEST_P(InViewTest, OnlyWhatTheViewCameraCanSeeIsListed) {
     const InViewCase& c = GetParam();
     GameObject& box = object("red box");
-    box.transform().localPosition = c.boxAt;
-    box.transform().localScale = glm::vec3(c.scale);
+    box.transform().setLocalPosition(c.boxAt);
+    box.transform().setLocalScale(glm::vec3(c.scale));
     RenderList& list = fill();
     EXPECT_EQ(meshAt(c.boxAt) != nullptr, c.box);
     EXPECT_EQ(list.shadows.size(), c.shadow ? 1u : 0u);
@@ -305,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdapterTest, AShadowShrinksWithHeight) {
-    object("red box").transform().localPosition = {-3.2f, 6.5f, 2};
+    object("red box").transform().setLocalPosition({-3.2f, 6.5f, 2});
     const ShadowDraw shadow = fill().shadows.at(0);
     EXPECT_NEAR(shadow.radius, 1.2f * 0.5f, 1e-4f);
 }
@@ -339,7 +342,7 @@ TEST_F(AdapterTest, ShownSpritesShowTheirPicturesAndSignsTheirShapes) {
 
 TEST_F(AdapterTest, ParticlesFadeOverTheirLifeAndFollowALocalEmitter) {
     GameObject& emitter = world().createObject("sparks");
-    emitter.transform().localPosition = {1, 2, 3};
+    emitter.transform().setLocalPosition({1, 2, 3});
     ParticleSystem& system = emitter.addComponent<ParticleSystem>();
     system.worldSpace = false;
     system.particles().clear();

@@ -81,7 +81,7 @@ Transform& at(World& w, const char* path) { return w.findPath(path)->transform()
 void addStep(World& w) {
     GameObject& step = w.createObject("step");
     step.layer = 9;
-    step.transform().localPosition = {-2.6f, 0.5f, 4};
+    step.transform().setLocalPosition({-2.6f, 0.5f, 4});
     step.addComponent<BoxCollider>().size = {3, 1, 3};
 }
 
@@ -115,17 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
     Adapter, KeptWalkTest,
     ::testing::Values(
         Story{"moves_into_and_out_of_view",
-              {{"behind the camera", [](World& w) { at(w, "red box").localPosition = {0, 1, -20}; }},
-               {"into view", [](World& w) { at(w, "red box").localPosition = {-1, 1, 6}; }},
-               {"off the side", [](World& w) { at(w, "red box").localPosition = {-60, 1, 10}; }},
-               {"above the view over ground in view", [](World& w) { at(w, "red box").localPosition = {-3.2f, 14, 2}; }},
-               {"turned away", [](World& w) { at(w, "red box").localRotation = glm::quat(glm::radians(glm::vec3(0, 90, 0))); }},
-               {"grown", [](World& w) { at(w, "red box").localScale = glm::vec3(30); }}}},
+              {{"behind the camera", [](World& w) { at(w, "red box").setLocalPosition({0, 1, -20}); }},
+               {"into view", [](World& w) { at(w, "red box").setLocalPosition({-1, 1, 6}); }},
+               {"off the side", [](World& w) { at(w, "red box").setLocalPosition({-60, 1, 10}); }},
+               {"above the view over ground in view", [](World& w) { at(w, "red box").setLocalPosition({-3.2f, 14, 2}); }},
+               {"turned away", [](World& w) { at(w, "red box").setLocalRotation(glm::quat(glm::radians(glm::vec3(0, 90, 0)))); }},
+               {"grown", [](World& w) { at(w, "red box").setLocalScale(glm::vec3(30)); }}}},
         Story{"turned_off_and_on",
               {{"renderer off", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->setEnabled(false); }},
                {"renderer on", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->setEnabled(true); }},
                {"object off", [](World& w) { w.findPath("blue ball")->setActive(false); }},
-               {"moved while off", [](World& w) { at(w, "blue ball").localPosition = {0, 1, 3}; }},
+               {"moved while off", [](World& w) { at(w, "blue ball").setLocalPosition({0, 1, 3}); }},
                {"object on", [](World& w) { w.findPath("blue ball")->setActive(true); }},
                {"no shadow", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->castShadow = false; }},
                {"shadow again", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->castShadow = true; }}}},
@@ -136,31 +136,31 @@ INSTANTIATE_TEST_SUITE_P(
                 [](World& w) { w.spawn(*w.findPath("blue ball"), {-2.6f, 2, 4}, glm::quat(1, 0, 0, 0)); }}}},
         Story{"re_parented",
               {{"under the ball", [](World& w) { at(w, "red box").setParent(&at(w, "blue ball"), false); }},
-               {"the ball moves", [](World& w) { at(w, "blue ball").localPosition = {-4, 3, 12}; }},
-               {"the ball shrinks", [](World& w) { at(w, "blue ball").localScale = glm::vec3(0.2f); }},
+               {"the ball moves", [](World& w) { at(w, "blue ball").setLocalPosition({-4, 3, 12}); }},
+               {"the ball shrinks", [](World& w) { at(w, "blue ball").setLocalScale(glm::vec3(0.2f)); }},
                {"back to the root", [](World& w) { at(w, "blue ball/red box").setParent(nullptr, true); }},
-               {"the ball moves again", [](World& w) { at(w, "blue ball").localPosition = {40, 3, 12}; }}}},
+               {"the ball moves again", [](World& w) { at(w, "blue ball").setLocalPosition({40, 3, 12}); }}}},
         Story{"another_mesh",
               {{"a sphere", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->mesh = "sphere"; }},
                {"a mesh nobody made", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->mesh = "no such"; }},
                {"a box again", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->mesh = "box"; }},
                {"a new colour", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->materials[0].color = {0, 1, 0, 1}; }}}},
         Story{"the_ground_changes",
-              {{"over the track", [](World& w) { at(w, "red box").localPosition = {0, 0.6f, 30}; }},
+              {{"over the track", [](World& w) { at(w, "red box").setLocalPosition({0, 0.6f, 30}); }},
                {"the track rises", [](World& w) {
                     Track& track = *w.findPath("Track")->getComponent<Track>();
                     track.points = {{0, 0.4f, -6}, {0, 0.4f, 40}};
                     track.rebuild();
                 }},
                {"the track narrows", [](World& w) { w.findPath("Track")->getComponent<Track>()->width = 0.5f; }},
-               {"over the plane", [](World& w) { at(w, "red box").localPosition = {-3.2f, 3, 12}; }},
-               {"the plane rises", [](World& w) { at(w, "ground").localPosition = {0, 1, 10}; }},
+               {"over the plane", [](World& w) { at(w, "red box").setLocalPosition({-3.2f, 3, 12}); }},
+               {"the plane rises", [](World& w) { at(w, "ground").setLocalPosition({0, 1, 10}); }},
                {"the plane is no ground", [](World& w) { w.findPath("ground")->layer = 0; }},
                {"a solid step below", [](World& w) {
-                    at(w, "red box").localPosition = {-2.6f, 2, 4};
+                    at(w, "red box").setLocalPosition({-2.6f, 2, 4});
                     addStep(w);
                 }},
-               {"the step sinks", [](World& w) { at(w, "step").localPosition = {-2.6f, -0.2f, 4}; }},
+               {"the step sinks", [](World& w) { at(w, "step").setLocalPosition({-2.6f, -0.2f, 4}); }},
                {"the step is off", [](World& w) { w.findPath("step")->setActive(false); }}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -179,11 +179,11 @@ TEST(KeptWalkSweepTest, WhereverACasterStandsItsShadowIsListedAsAfresh) {
         for (float y : {0.6f, 3.0f, 14.0f, 29.0f, 45.0f})
             for (float x = -24; x <= 24; x += 2)
                 for (float z = -16; z <= 64; z += 4) {
-                    box.localPosition = {x, y, z};
-                    box.localScale = glm::vec3(scale);
+                    box.setLocalPosition({x, y, z});
+                    box.setLocalScale(glm::vec3(scale));
                     walks.fill(world);
                     ASSERT_EQ(walks.difference(), "") << "with the box at " << x << ", " << y << ", " << z << " of size " << scale;
-                    listed += lists(walks.list(), box.localPosition);
+                    listed += lists(walks.list(), box.localPosition());
                     shadows += static_cast<int>(walks.list().shadows.size());
                 }
     EXPECT_GT(listed, 0) << "the sweep passes through the view";

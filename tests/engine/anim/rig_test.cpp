@@ -21,7 +21,7 @@ struct Figure {
 
     static GameObject& part(World& w, const char* name, GameObject& parent, glm::vec3 at) {
         GameObject& o = w.createObject(name, &parent);
-        o.transform().localPosition = at;
+        o.transform().setLocalPosition(at);
         return o;
     }
 
@@ -88,14 +88,14 @@ TEST(Rig, APartGoesBackToRestWhenItsChannelEnds) {
     World world;
     Figure figure(world);
     GameObject& arm = *figure.root->find("body/leftArm");
-    arm.transform().localRotation = glm::angleAxis(glm::radians(20.0f), glm::vec3(0, 1, 0));   // a rest turn of its own
-    const glm::quat rest = arm.transform().localRotation;
+    arm.transform().setLocalRotation(glm::angleAxis(glm::radians(20.0f), glm::vec3(0, 1, 0)));   // a rest turn of its own
+    const glm::quat rest = arm.transform().localRotation();
     Rig& rig = figure.root->addComponent<Rig>();
     rig.apply({{"leftArm.x", 60}, {"body.y", 0.2f}});
-    EXPECT_GT(std::abs(1.0f - std::abs(glm::dot(arm.transform().localRotation, rest))), 1e-3f);
+    EXPECT_GT(std::abs(1.0f - std::abs(glm::dot(arm.transform().localRotation(), rest))), 1e-3f);
     rig.apply({});
-    EXPECT_NEAR(std::abs(glm::dot(arm.transform().localRotation, rest)), 1.0f, 1e-6f);
-    EXPECT_EQ(figure.body->transform().localPosition, glm::vec3(0));
+    EXPECT_NEAR(std::abs(glm::dot(arm.transform().localRotation(), rest)), 1.0f, 1e-6f);
+    EXPECT_EQ(figure.body->transform().localPosition(), glm::vec3(0));
 }
 
 TEST(Rig, AMissingPartIsSkipped) {

@@ -165,25 +165,25 @@ TEST(Containment, OtherFailuresAreContainedToo) {
 TEST(Transforms, WorldPoseFollowsTheParentAndReparentingKeepsItUnlessAsked) {
     World world;
     GameObject& parent = world.createObject("parent");
-    parent.transform().localPosition = {10, 0, 0};
+    parent.transform().setLocalPosition({10, 0, 0});
     parent.transform().setLocalEulerAngles({0, 90, 0});
-    parent.transform().localScale = glm::vec3(2);
+    parent.transform().setLocalScale(glm::vec3(2));
     GameObject& child = world.createObject("child", &parent);
-    child.transform().localPosition = {0, 0, 1};
+    child.transform().setLocalPosition({0, 0, 1});
     const glm::vec3 p = child.transform().position();
     EXPECT_NEAR(p.x, 12, 1e-4);
     EXPECT_NEAR(p.z, 0, 1e-4);
 
     GameObject& other = world.createObject("other");
-    other.transform().localPosition = {0, 5, 0};
+    other.transform().setLocalPosition({0, 5, 0});
     child.transform().setParent(&other.transform());
     EXPECT_NEAR(glm::distance(child.transform().position(), p), 0, 1e-4) << "world pose kept";
     EXPECT_EQ(other.child(0), &child);
     EXPECT_TRUE(parent.children().empty());
 
-    const glm::vec3 local = child.transform().localPosition;
+    const glm::vec3 local = child.transform().localPosition();
     child.transform().setParent(&parent.transform(), false);
-    EXPECT_EQ(child.transform().localPosition, local) << "local pose kept when asked";
+    EXPECT_EQ(child.transform().localPosition(), local) << "local pose kept when asked";
     EXPECT_NEAR(glm::distance(child.transform().position(), parent.transform().transformPoint(local)), 0, 1e-4);
     EXPECT_FALSE(other.transform().setParent(&other.transform())) << "an object cannot be its own parent";
 }

@@ -18,6 +18,9 @@
 namespace glyph {
 namespace {
 
+// Moves a transform along its parent's z to z.
+void setZ(Transform& t, float z) { t.setLocalPosition({t.localPosition().x, t.localPosition().y, z}); }
+
 // Everything the probes saw, in order, as "event object" ("fixed sign", "enter runner", ...).
 std::vector<std::string> gJournal;
 
@@ -33,7 +36,7 @@ public:
 
     void fixedUpdate() override {
         note("fixed");
-        transform().localPosition += stepMove;
+        transform().setLocalPosition(transform().localPosition() + stepMove);
     }
     void update() override { note("update"); }
     void onTriggerEnter(Collider& other) override {
@@ -83,7 +86,7 @@ struct Level {
 
     GameObject& object(const std::string& name, glm::vec3 position, GameObject* parent = nullptr) {
         GameObject& o = world.createObject(name, parent);
-        o.transform().localPosition = position;
+        o.transform().setLocalPosition(position);
         return o;
     }
     GameObject& box(const std::string& name, glm::vec3 position, glm::vec3 size = glm::vec3(1), bool trigger = false,
@@ -178,7 +181,7 @@ const RayCase kRayCases[] = {
     {"a sphere takes its parent's scale",
      [](Level& l) {
          GameObject& parent = l.object("obstacle", {0, 0, 0});
-         parent.transform().localScale = glm::vec3(2);
+         parent.transform().setLocalScale(glm::vec3(2));
          l.object("ball", {0, 0, 5}, &parent).addComponent<SphereCollider>().radius = 0.5f;
      },
      nothing, 100, "ball", 9},
@@ -197,13 +200,13 @@ const RayCase kRayCases[] = {
      },
      nothing, 100, "turned", 2.5f},
     {"an object moved after the step is seen where it is now", nearAndFar,
-     [](Level& l) { nearBox(l).transform().localPosition.z = 3; }, 100, "near", 2.5f},
+     [](Level& l) { setZ(nearBox(l).transform(), 3); }, 100, "near", 2.5f},
     {"a collider moved with its parent",
      [](Level& l) {
          GameObject& parent = l.object("obstacle", {0, 0, 0});
          l.box("near", {0, 0, 5}, glm::vec3(1), false, 0, &parent);
      },
-     [](Level& l) { l.world.findPath("obstacle")->transform().localPosition.z = 10; }, 100, "near", 14.5f},
+     [](Level& l) { setZ(l.world.findPath("obstacle")->transform(), 10); }, 100, "near", 14.5f},
     {"a collider grown after the step", nearAndFar,
      [](Level& l) { nearBox(l).getComponent<BoxCollider>()->size = glm::vec3(3); }, 100, "near", 3.5f},
     {"an object put on layer 2 after the step", nearAndFar, [](Level& l) { nearBox(l).layer = 2; }, 100, "far",
@@ -220,10 +223,10 @@ const RayCase kRayCases[] = {
     // every time. Either way a move of the root carries the collider along.
     {"a collider six links below a moved root",
      [](Level& l) { l.box("near", {0, 0, 5}, glm::vec3(1), false, 0, &chain(l, 5)); },
-     [](Level& l) { l.world.findPath("link")->transform().localPosition.z = 4; }, 100, "near", 8.5f},
+     [](Level& l) { setZ(l.world.findPath("link")->transform(), 4); }, 100, "near", 8.5f},
     {"a collider seven links below a moved root",
      [](Level& l) { l.box("near", {0, 0, 5}, glm::vec3(1), false, 0, &chain(l, 6)); },
-     [](Level& l) { l.world.findPath("link")->transform().localPosition.z = 4; }, 100, "near", 8.5f},
+     [](Level& l) { setZ(l.world.findPath("link")->transform(), 4); }, 100, "near", 8.5f},
     {"a collider whose middle link turned",
      [](Level& l) { l.box("near", {0, 0, 5}, glm::vec3(1), false, 0, &chain(l, 5)); },
      [](Level& l) { l.world.findPath("link/link/link")->transform().setEulerAngles({0, 180, 0}); }, 100, nullptr},
@@ -307,10 +310,10 @@ struct SignAndRunner {
     }
     // Runs the runner along +z from where it is to z, a quarter unit per step.
     void runTo(float z) {
-        float& at = runner.transform().localPosition.z;
-        const float step = z > at ? 0.25f : -0.25f;
-        while ((z - at) * step > 0) {
-            at += step;
+        Transform& t = runner.transform();
+        const float step = z > t.localPosition().z ? 0.25f : -0.25f;
+        while ((z - t.localPosition().z) * step > 0) {
+            t.setLocalPosition(t.localPosition() + glm::vec3(0, 0, step));
             level.run();
         }
     }
@@ -334,7 +337,7 @@ TEST(TriggerEntry, OncePerOverlapOnBothObjects) {
 
 TEST(TriggerEntry, ArrivesInThePhysicsStepAfterTheFixedUpdates) {
     SignAndRunner s;
-    s.runner.transform().localPosition.z = -0.9f;
+    setZ(s.runner.transform(), -0.9f);
     s.runnerProbe.stepMove = {0, 0, 0.5f};   // into the sign during the first step
 
     s.level.run();
@@ -408,7 +411,7 @@ TEST(TriggerEntry, SeveralAtOnceComeInTheOrderTheTriggersWereMade) {
     auto& probe = runner.addComponent<TriggerProbe>();
     level.run();
 
-    runner.transform().localPosition.z = 0;
+    setZ(runner.transform(), 0);
     level.run(3);
 
     EXPECT_EQ(probe.others, (std::vector<std::string>{"c", "a", "b"}));
@@ -434,13 +437,13 @@ const StillCase kStillCases[] = {
     {"left where it stood", [](GameObject&) {}, nullptr, 0},
     {"moved into the path as a trigger",
      [](GameObject& p) {
-         p.transform().localPosition = {0, 0, 0};
+         p.transform().setLocalPosition({0, 0, 0});
          p.getComponent<BoxCollider>()->isTrigger = true;
      },
      "post", 1},
     {"moved into the path on layer 2",
      [](GameObject& p) {
-         p.transform().localPosition = {0, 0, 0};
+         p.transform().setLocalPosition({0, 0, 0});
          p.getComponent<BoxCollider>()->isTrigger = true;
          p.layer = 2;
      },
@@ -452,12 +455,12 @@ const StillCase kStillCases[] = {
      },
      "post", 1},
     {"switched on where the path is", [](GameObject& p) {
-         p.transform().localPosition = {0, 0, 0};
+         p.transform().setLocalPosition({0, 0, 0});
          p.getComponent<BoxCollider>()->isTrigger = true;
          p.setActive(true);
      },
      "post", 1, true},
-    {"a solid moved into the path", [](GameObject& p) { p.transform().localPosition = {0, 0, 0}; }, "post", 0},
+    {"a solid moved into the path", [](GameObject& p) { p.transform().setLocalPosition({0, 0, 0}); }, "post", 0},
 };
 
 class StillColliderTest : public testing::TestWithParam<StillCase> {};
@@ -506,7 +509,7 @@ const FallCase kFallCases[] = {
     {"a scaled box",
      [](Level&, GameObject& b) {
          b.addComponent<BoxCollider>();
-         b.transform().localScale = glm::vec3(2);
+         b.transform().setLocalScale(glm::vec3(2));
      },
      1},
     {"a trigger on the body does not hold it up",
@@ -640,7 +643,7 @@ TEST(Body, FallsFromWhereverItWasPut) {
     Rigidbody& body = Level::body(runner);
     level.run(10);
 
-    runner.transform().localPosition = {3, 20, 7};
+    runner.transform().setLocalPosition({3, 20, 7});
     const float speed = body.velocity.y;
     level.run();
     const float dy = (speed - Physics::kGravity * kStep) * kStep;

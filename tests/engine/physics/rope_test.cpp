@@ -24,7 +24,7 @@ public:
     void update() override { turn(degreesPerFrame); }
     void fixedUpdate() override { turn(degreesPerStep); }
     void turn(float degrees) {
-        transform().localRotation = glm::normalize(transform().localRotation * glm::angleAxis(glm::radians(degrees), axis));
+        transform().setLocalRotation(glm::normalize(transform().localRotation() * glm::angleAxis(glm::radians(degrees), axis)));
     }
     static void reflect(Reflect<TestSpinner>& r) {
         r.field("axis", &TestSpinner::axis).field("degreesPerFrame", &TestSpinner::degreesPerFrame)

@@ -46,8 +46,8 @@ protected:
     ParticleSystem& emitter(void (*configure)(ParticleSystem&), glm::vec3 position = {1, 2, 3},
                             glm::quat rotation = glm::quat(1, 0, 0, 0)) {
         GameObject& o = world.createDetached("smoke");
-        o.transform().localPosition = position;
-        o.transform().localRotation = rotation;
+        o.transform().setLocalPosition(position);
+        o.transform().setLocalRotation(rotation);
         auto& ps = o.addComponent<ParticleSystem>();
         configure(ps);
         world.adopt({&o});

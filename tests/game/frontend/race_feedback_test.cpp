@@ -53,16 +53,16 @@ TEST(RaceFeedback, APassedBoardFoldsItsLookAndKeepsItsVolume) {
     GameObject& board = race.object("sign 1/board 1");
     const auto& fold = *board.getComponent<game::boardFold>();
     GameObject& panel = race.object("sign 1/board 1/panel");   // the board is renamed once rated
-    const glm::quat upright = panel.transform().localRotation;
+    const glm::quat upright = panel.transform().localRotation();
     race.until([&] { return board.getComponent<SpriteRenderer>()->enabled(); });
     race.player().checking(race.player().wehave);
     EXPECT_EQ(fold.fold, 0.0f) << "not before the runner is past it";
     race.until([&] { return fold.fold >= 1; });
     EXPECT_GT(race.player().transform().position().z, board.transform().position().z);
-    EXPECT_LT(std::abs(glm::dot(panel.transform().localRotation, upright)), 0.75f)
+    EXPECT_LT(std::abs(glm::dot(panel.transform().localRotation(), upright)), 0.75f)
         << "the panel lies flat";
     EXPECT_TRUE(board.getComponent<Collider>()->enabled());
-    EXPECT_EQ(board.transform().localRotation, glm::quat(1, 0, 0, 0)) << "the volume itself stays upright";
+    EXPECT_EQ(board.transform().localRotation(), glm::quat(1, 0, 0, 0)) << "the volume itself stays upright";
     EXPECT_EQ(board.getComponent<SpriteRenderer>()->color.a, 0.0f);
     const GameObject& lane0 = race.object("sign 1/board 0");
     EXPECT_EQ(lane0.layer, 0) << "the opponents' boards are left as the race needs them";

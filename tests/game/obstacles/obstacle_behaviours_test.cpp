@@ -103,7 +103,7 @@ TEST(EagleFlight, ArrivingAtTheReachPointTurnsHeightFollowingOnAndBothFlightsMay
     eagle.script->start = true;
     race.runGame(0.2);   // 2 units at 5 per second take 0.4 s
     EXPECT_TRUE(eagle.script->start);
-    EXPECT_NEAR(eagle.bird->transform().localPosition.y, 1.0f, 0.1f);
+    EXPECT_NEAR(eagle.bird->transform().localPosition().y, 1.0f, 0.1f);
     EXPECT_FALSE(follower.followY);
     race.runGame(0.25);
     EXPECT_FALSE(eagle.script->start);
@@ -117,10 +117,10 @@ TEST(EagleFlight, ArrivingAtTheReachPointTurnsHeightFollowingOnAndBothFlightsMay
     race.frames(1);
     EXPECT_FALSE(eagle.script->start);
     EXPECT_TRUE(follower.followY);
-    EXPECT_GT(eagle.bird->transform().localPosition.z, 0.0f);
+    EXPECT_GT(eagle.bird->transform().localPosition().z, 0.0f);
     race.runGame(1.5);
     EXPECT_FALSE(eagle.script->end);
-    EXPECT_NEAR(glm::distance(eagle.bird->transform().localPosition, glm::vec3(0, 0, 6)), 0, 0.1f);
+    EXPECT_NEAR(glm::distance(eagle.bird->transform().localPosition(), glm::vec3(0, 0, 6)), 0, 0.1f);
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -168,7 +168,7 @@ TEST(RollingBalls, ABallWithoutItsGroupStaysAndSaysSo) {
 // ----------------------------------------------------------------------------------------------
 // Cups and springs
 
-float turnedDegrees(const GameObject& o) { return glm::degrees(glm::angle(o.transform().localRotation)); }
+float turnedDegrees(const GameObject& o) { return glm::degrees(glm::angle(o.transform().localRotation())); }
 
 TEST(Cups, StartInTheSecondFrameAndTurnWithScaledTime) {
     Race race;
@@ -179,9 +179,9 @@ TEST(Cups, StartInTheSecondFrameAndTurnWithScaledTime) {
     EXPECT_FLOAT_EQ(turnedDegrees(cup), 0);
     race.frames(30);
     EXPECT_NEAR(turnedDegrees(cup), 140.0f * 30 / 60, 0.5f);
-    EXPECT_NEAR(glm::axis(cup.transform().localRotation).z, 1, 1e-3f);
+    EXPECT_NEAR(glm::axis(cup.transform().localRotation()).z, 1, 1e-3f);
 
-    cup.transform().localRotation = glm::quat(1, 0, 0, 0);
+    cup.transform().setLocalRotation(glm::quat(1, 0, 0, 0));
     race.world().setTimeScale(1.5f);
     race.frames(30);   // half a second of real time
     EXPECT_NEAR(turnedDegrees(cup), 210.0f * 0.5f, 0.5f);

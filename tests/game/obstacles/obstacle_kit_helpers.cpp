@@ -22,7 +22,7 @@ StoneRow makeStoneRow(Race& race, int count, float valueY, double respawnPos) {
     made.row->respawnPos = respawnPos;
     for (int i = 0; i < count; ++i) {
         GameObject& s = race.world().createObject("stone " + std::to_string(i), &row);
-        s.transform().localPosition = {0, 0, static_cast<float>(i)};
+        s.transform().setLocalPosition({0, 0, static_cast<float>(i)});
         whileInactive(s, [&] {
             auto& mesh = s.addComponent<MeshRenderer>();
             mesh.materials = {Material{}, Material{colors::white, colors::black}};
@@ -46,9 +46,9 @@ Eagle makeEagle(Race& race, const std::string& name, TrackFollower& follower) {
     sky.transform().setPosition({0, 5, 30});
     e.reach = &race.world().createObject("reach", &sky);
     e.end = &race.world().createObject("end", &sky);
-    e.end->transform().localPosition = {0, 0, 6};
+    e.end->transform().setLocalPosition({0, 0, 6});
     e.bird = &race.world().createObject(name, &sky);
-    e.bird->transform().localPosition = {0, 2, 0};
+    e.bird->transform().setLocalPosition({0, 2, 0});
     e.bird->addComponent<Animator>();
     e.script = &e.bird->addComponent<game::eagleScript>();
     e.script->reachPos = e.reach->self();

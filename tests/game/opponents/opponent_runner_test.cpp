@@ -77,7 +77,7 @@ TEST(OpponentModels, NeverWearThePlayersCharacterAndSurviveAStoredChoiceOutOfRan
             AI& ai = race.opponent(1);
             EXPECT_EQ(ai.a1.get(), first.getComponentInChildren<ModelScript>()->anim.get());
             EXPECT_EQ(ai.modelanim.get(), ai.a1.get());
-            EXPECT_EQ(ai.modelanim->gameObject().transform().localPosition, glm::vec3(0.0f));
+            EXPECT_EQ(ai.modelanim->gameObject().transform().localPosition(), glm::vec3(0.0f));
             EXPECT_FALSE(ai.sF->enabled());
             ASSERT_TRUE(ai.smokeEffect);
             EXPECT_FALSE(ai.smokeEffect->activeSelf());

@@ -32,8 +32,8 @@ protected:
         for (int i = 0; i < n; ++i) session_.frame(1.0 / fps);
     }
     float yawOf(const char* path) {
-        return glm::degrees(glm::angle(object(path).transform().localRotation)) *
-               (glm::axis(object(path).transform().localRotation).y < 0 ? -1.0f : 1.0f);
+        return glm::degrees(glm::angle(object(path).transform().localRotation())) *
+               (glm::axis(object(path).transform().localRotation()).y < 0 ? -1.0f : 1.0f);
     }
 
     Log::Capture log_;
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(CoinEffects, ACoinSpinsBackwardsAHundredDegreesASecond) {
     frames(30);
-    const glm::quat q = object("spinner").transform().localRotation;
+    const glm::quat q = object("spinner").transform().localRotation();
     EXPECT_NEAR(glm::degrees(glm::angle(q)), 50, 0.05f);
     EXPECT_LT(glm::axis(q).z, 0);
 }
@@ -79,12 +79,12 @@ TEST_F(CoinEffects, TheFlightSpinFollowsTheFrameRateButTheTravelDoesNot) {
     coin.setActive(true);
     frames(10, 30);   // a third of a second at 30 frames a second
     const float at30 = coin.transform().position().y;
-    const float spin30 = glm::degrees(glm::angle(coin.transform().localRotation));
+    const float spin30 = glm::degrees(glm::angle(coin.transform().localRotation()));
     EXPECT_NEAR(spin30, 80, 0.1f);
     EXPECT_NEAR(at30, 2 * 10 / 30.0f, 0.01f);
     frames(20, 60);   // another third at 60 frames a second
     EXPECT_NEAR(coin.transform().position().y - at30, 2 / 3.0f, 0.02f);
-    EXPECT_NEAR(glm::degrees(glm::angle(coin.transform().localRotation)), 80 + 160, 0.1f);
+    EXPECT_NEAR(glm::degrees(glm::angle(coin.transform().localRotation())), 80 + 160, 0.1f);
 }
 
 TEST_F(CoinEffects, TheCoinBurstFliesToItsElementAndChimesOnce) {

@@ -59,26 +59,26 @@ TEST(ModelScript, GoUpLiftsTheModelToItsHeightAndClearsItself) {
     GameObject& runner = world.createObject("runner");
     GameObject& model = world.createObject("model", &runner);
     auto& script = model.addComponent<game::ModelScript>();
-    model.transform().localPosition = {0.5f, 0, 0.25f};
+    model.transform().setLocalPosition({0.5f, 0, 0.25f});
     script.changeYpos = 2;
     script.GoUp = true;
     runGame(world, 0.27);
     EXPECT_TRUE(script.GoUp);
     runGame(world, 0.04);   // 2 units at 7 per second: about 0.29 s
     EXPECT_FALSE(script.GoUp);
-    EXPECT_EQ(model.transform().localPosition, glm::vec3(0.5f, 2, 0.25f));
+    EXPECT_EQ(model.transform().localPosition(), glm::vec3(0.5f, 2, 0.25f));
 }
 
 TEST(ModelScript, GoDownReturnsToTheRestPositionNotMerelyToHeightZero) {
     World world;
     GameObject& model = world.createObject("model");
     auto& script = model.addComponent<game::ModelScript>();
-    model.transform().localPosition = {1, 2, 3};
+    model.transform().setLocalPosition({1, 2, 3});
     script.goDown = true;
     runGame(world, 1);
     EXPECT_FALSE(script.goDown);
     // It stops once within 0.01 of the rest point, on every axis, not just in height.
-    EXPECT_LT(glm::length(model.transform().localPosition), 0.01f);
+    EXPECT_LT(glm::length(model.transform().localPosition()), 0.01f);
 }
 
 TEST(ModelScript, BothFlagsMoveInOneFrameOneAfterTheOther) {
@@ -90,7 +90,7 @@ TEST(ModelScript, BothFlagsMoveInOneFrameOneAfterTheOther) {
     script.goDown = true;
     world.frame(kFrame);
     // Up by one step, then down by one step: back at rest, and the down move arrived.
-    EXPECT_NEAR(glm::length(model.transform().localPosition), 0, 1e-5);
+    EXPECT_NEAR(glm::length(model.transform().localPosition()), 0, 1e-5);
     EXPECT_FALSE(script.goDown);
     EXPECT_TRUE(script.GoUp);
 }

@@ -23,7 +23,7 @@ TEST(RunnerStart, DressesStandsStillAndKeepsItsOwnHiddenSmoke) {
     game::running& p = race.player();
     GameObject& aj = race.object("aj");
     GameObject& model = race.object("aj/char1");
-    EXPECT_EQ(model.transform().localPosition, glm::vec3(0));
+    EXPECT_EQ(model.transform().localPosition(), glm::vec3(0));
     ASSERT_TRUE(p.modelanim);
     EXPECT_EQ(&p.modelanim->gameObject(), &model);
     EXPECT_EQ(p.a1.get(), p.modelanim.get());
@@ -38,7 +38,7 @@ TEST(RunnerStart, DressesStandsStillAndKeepsItsOwnHiddenSmoke) {
     EXPECT_EQ(p.smokeEffect.get(), p.smokeprefabs.get());
     EXPECT_EQ(p.smokeEffect->parent(), &aj);
     EXPECT_FALSE(p.smokeEffect->activeSelf());
-    EXPECT_EQ(p.smokeEffect->transform().localPosition, glm::vec3(0));
+    EXPECT_EQ(p.smokeEffect->transform().localPosition(), glm::vec3(0));
     // Trails stay off unless the level asks for them.
     EXPECT_FALSE(race.object("aj/char1/Trail").activeSelf());
 }
