@@ -35,11 +35,11 @@ struct Level {
              GameObject* parent = nullptr) {
         if (colliders == wanted) return;
         GameObject& o = world.createObject(name, parent);
-        o.layer = layer;
+        o.setLayer(layer);
         o.transform().setPosition(position);
         auto& c = o.addComponent<BoxCollider>();
-        c.size = size;
-        c.isTrigger = trigger;
+        c.setSize(size);
+        c.setTrigger(trigger);
         ++colliders;
     }
 
@@ -62,7 +62,7 @@ struct Level {
             runner.transform().setLocalPosition({x, 0, 0});
             runner.addComponent<Rigidbody>();
             auto& capsule = runner.addComponent<CapsuleCollider>();
-            capsule.center = {0, 1, 0};
+            capsule.setCenter({0, 1, 0});
             runners.push_back(&runner);
         }
     }

@@ -74,19 +74,19 @@ public:
 
     void volumes() {
         for (Collider* c : world_.findObjectsOfType<Collider>()) {
-            if (!c->isTrigger || !c->enabled()) continue;
+            if (!c->isTrigger() || !c->enabled()) continue;
             const GameObject& o = c->gameObject();
             if (!o.activeInHierarchy()) continue;
             const Transform& t = o.transform();
-            const glm::vec3 centre = t.transformPoint(c->center);
+            const glm::vec3 centre = t.transformPoint(c->center());
             if (glm::distance(centre, list_.camera.position) > DebugView::kReach) continue;
-            const glm::vec4 colour = layerColour(o.layer);
-            if (auto* box = dynamic_cast<BoxCollider*>(c)) wireBox(t.localToWorld(), c->center, box->size, colour);
-            else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) wireBox(t.localToWorld(), c->center, glm::vec3(sphere->radius * 2), colour);
+            const glm::vec4 colour = layerColour(o.layer());
+            if (auto* box = dynamic_cast<BoxCollider*>(c)) wireBox(t.localToWorld(), c->center(), box->size(), colour);
+            else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) wireBox(t.localToWorld(), c->center(), glm::vec3(sphere->radius() * 2), colour);
             else if (auto* capsule = dynamic_cast<CapsuleCollider*>(c))
-                wireBox(t.localToWorld(), c->center, glm::vec3(capsule->radius * 2, capsule->height, capsule->radius * 2), colour);
-            std::string label = o.tag + " [" + std::to_string(o.layer);
-            if (auto name = game::layers::nameOf(o.layer); !name.empty()) label += " " + std::string(name);
+                wireBox(t.localToWorld(), c->center(), glm::vec3(capsule->radius() * 2, capsule->height(), capsule->radius() * 2), colour);
+            std::string label = o.tag + " [" + std::to_string(o.layer());
+            if (auto name = game::layers::nameOf(o.layer()); !name.empty()) label += " " + std::string(name);
             label += "]";
             labelAt(centre, label, colour);
         }

@@ -184,7 +184,7 @@ struct Ground {
         : physics(world.system<Physics>()), planes(groundPlanes), tracks(shownTracks.begin(), shownTracks.end()) {}
 
     static bool isPlane(const MeshRenderer& r) {
-        return r.enabled() && r.mesh == "plane" && r.gameObject().layer == kGroundLayer;
+        return r.enabled() && r.mesh == "plane" && r.gameObject().layer() == kGroundLayer;
     }
     static std::vector<const Transform*> planesOf(const std::vector<MeshRenderer*>& renderers) {
         std::vector<const Transform*> found;

@@ -74,7 +74,7 @@ GameObject* boardToDraw(game::running& runner) {
     const Collider* hit = runner.hit.get();
     if (!picture || !picture->enabled() || !hit || &hit->gameObject() != &picture->gameObject()) return nullptr;
     GameObject& board = picture->gameObject();
-    return board.layer == kUnsolvedLayer ? &board : nullptr;
+    return board.layer() == kUnsolvedLayer ? &board : nullptr;
 }
 
 glm::vec2 unitStep(int code) {

@@ -37,7 +37,7 @@ Json gatesOf(World& world) {
     Json gates = Json::array();
     for (const SpriteRenderer* sprite : world.findObjectsOfType<SpriteRenderer>(true)) {
         const GameObject& board = sprite->gameObject();
-        if (board.layer != 0 || !game::findSignShape(board.tag)) continue;
+        if (board.layer() != 0 || !game::findSignShape(board.tag)) continue;
         const GameObject* gate = board.parent() ? board.parent() : &board;
         if (std::find(seen.begin(), seen.end(), gate) != seen.end()) continue;
         // Boards standing alone (a ball level's) make one gate with the lanes beside them.

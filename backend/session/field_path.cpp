@@ -87,6 +87,7 @@ std::string FieldPath::write(World& world, const Json& value) const {
     const std::string fieldPointer = "/" + text;
     try {
         info->set(*c, value, FieldContext{"(set)", fieldPointer, &resolver});
+        world.changed(o->transform());   // a collider's shape, say: the physics looks again
     } catch (const DataError& e) {
         // Where inside the value the fault is (a list entry, say), then what was expected.
         const std::string inside = e.path().rfind(fieldPointer, 0) == 0 ? e.path().substr(fieldPointer.size()) : "";

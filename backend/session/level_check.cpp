@@ -35,7 +35,7 @@ namespace {
 // runners' stunt tables). Sign boards carry a shape tag instead (game/gesture/strokes.h).
 bool isObstacleTag(const std::string& tag) { return someBehaviourReactsTo(tag); }
 
-bool onSignLayer(const GameObject& o) { return game::layers::countsAsSignBoard(o.layer); }
+bool onSignLayer(const GameObject& o) { return game::layers::countsAsSignBoard(o.layer()); }
 
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
@@ -77,7 +77,7 @@ private:
 
     static bool isTriggerVolume(const GameObject& o) {
         for (const Collider* c : o.getComponents<Collider>())
-            if (c->isTrigger) return true;
+            if (c->isTrigger()) return true;
         return false;
     }
 
@@ -104,7 +104,7 @@ private:
         if (!player && !runner->getComponent<game::AI>()) fault(*runner, "has no AI (the opponent's behaviour)");
         if (!runner->getComponent<Rigidbody>()) fault(*runner, "has no Rigidbody");
         const CapsuleCollider* body = runner->getComponent<CapsuleCollider>();
-        if (!body || body->isTrigger) fault(*runner, "has no solid CapsuleCollider");
+        if (!body || body->isTrigger()) fault(*runner, "has no solid CapsuleCollider");
         const TrackFollower* follower = runner->getComponent<TrackFollower>();
         if (!follower) fault(*runner, "has no TrackFollower");
         else if (!follower->track) fault(*runner, "its TrackFollower is on no track");
@@ -150,7 +150,7 @@ private:
     void checkVolume(GameObject& volume) {
         const std::string& tag = volume.tag;
         if (game::findSignShape(tag)) {
-            if (volume.layer == game::layers::kSign) checkSignBoard(volume);
+            if (volume.layer() == game::layers::kSign) checkSignBoard(volume);
             return;
         }
         // A volume whose own behaviour reacts to whoever enters it (a zipline segment, a tutorial
@@ -160,7 +160,7 @@ private:
             return;
         }
         if (onSignLayer(volume))
-            fault(volume, "obstacle volume " + inQuotes(tag) + " is on layer " + std::to_string(volume.layer) +
+            fault(volume, "obstacle volume " + inQuotes(tag) + " is on layer " + std::to_string(volume.layer()) +
                               ", where the opponents take it for a sign board (use layer 8)");
         if (tag == "ending" && !volume.getComponent<game::ending>())
             fault(volume, "finish volume has no ending (the runners' shared finish counter)");

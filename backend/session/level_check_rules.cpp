@@ -33,7 +33,7 @@ GameObject* activeNamed(const std::vector<GameObject*>& objects, const std::stri
 
 bool hasTrigger(const GameObject& o) {
     for (const Collider* c : o.getComponents<Collider>())
-        if (c->isTrigger) return true;
+        if (c->isTrigger()) return true;
     return false;
 }
 

@@ -36,9 +36,9 @@ void collect(GameObject& o, std::vector<GameObject*>& all) {
 }
 
 bool isSignBoard(const GameObject& o) {
-    if (o.layer != 0 || !game::findSignShape(o.tag) || !o.getComponent<SpriteRenderer>()) return false;
+    if (o.layer() != 0 || !game::findSignShape(o.tag) || !o.getComponent<SpriteRenderer>()) return false;
     for (const Collider* c : o.getComponents<Collider>())
-        if (c->isTrigger) return true;
+        if (c->isTrigger()) return true;
     return false;
 }
 

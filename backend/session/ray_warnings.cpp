@@ -25,9 +25,9 @@ constexpr float kInLane = 1.25f;
 constexpr double kBeforeBoard = 1;
 
 bool isSignBoard(const GameObject& o) {
-    if (o.layer != 0 || !game::findSignShape(o.tag) || !o.getComponent<SpriteRenderer>()) return false;
+    if (o.layer() != 0 || !game::findSignShape(o.tag) || !o.getComponent<SpriteRenderer>()) return false;
     for (const Collider* c : o.getComponents<Collider>())
-        if (c->isTrigger) return true;
+        if (c->isTrigger()) return true;
     return false;
 }
 
@@ -55,10 +55,10 @@ bool stopsTheRay(const GameObject& o, const glm::vec3& a, const glm::vec3& b) {
     for (const Collider* c : o.getComponents<Collider>()) {
         if (!c->enabled()) continue;
         if (const auto* box = dynamic_cast<const BoxCollider*>(c)) {
-            if (segmentHitsBox(o, c->center - box->size * 0.5f, c->center + box->size * 0.5f, a, b)) return true;
+            if (segmentHitsBox(o, c->center() - box->size() * 0.5f, c->center() + box->size() * 0.5f, a, b)) return true;
         } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(c)) {
-            const glm::vec3 r(sphere->radius);
-            if (segmentHitsBox(o, c->center - r, c->center + r, a, b)) return true;
+            const glm::vec3 r(sphere->radius());
+            if (segmentHitsBox(o, c->center() - r, c->center() + r, a, b)) return true;
         }
     }
     return false;
@@ -77,7 +77,7 @@ bool inAGate(const GameObject& o) {
 // The runners never stop their own ray, nor do objects on the layer rays skip; a tutorial step
 // holds the runner before its board on purpose, to show the shape while he waits.
 bool couldStop(const GameObject& o) {
-    if (!o.activeInHierarchy() || o.layer == 2 || o.getComponents<Collider>().empty()) return false;
+    if (!o.activeInHierarchy() || o.layer() == 2 || o.getComponents<Collider>().empty()) return false;
     if (o.getComponent("tutorial")) return false;
     for (const GameObject* p = &o; p; p = p->parent())
         if (p->name().rfind("aj", 0) == 0) return false;

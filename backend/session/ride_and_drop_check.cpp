@@ -22,7 +22,7 @@ std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
 bool isTriggerVolume(const GameObject& o) {
     for (const Collider* c : o.getComponents<Collider>())
-        if (c->isTrigger) return true;
+        if (c->isTrigger()) return true;
     return false;
 }
 

@@ -23,6 +23,11 @@ bool GameObject::activeInHierarchy() const {
     return true;
 }
 
+void GameObject::setLayer(int layer) {
+    layer_ = layer;
+    world_->changed(transform_);
+}
+
 void GameObject::setActive(bool active) {
     if (active == activeSelf_) return;
     const bool was = activeInHierarchy();

@@ -24,7 +24,8 @@ public:
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     std::string tag = "Untagged";
-    int layer = 0;                                   // 0..31
+    int layer() const { return layer_; }             // 0..31
+    void setLayer(int layer);                        // lists the object in the world's change log
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const;
@@ -70,6 +71,7 @@ private:
 
     World* world_;
     std::string name_;
+    int layer_ = 0;
     bool activeSelf_ = true;
     bool removed_ = false;
     bool removalPending_ = false;

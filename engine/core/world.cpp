@@ -185,7 +185,7 @@ GameObject& World::copyDetached(const GameObject& original, GameObject* parent) 
                                                                          GameObject* dstParent) -> GameObject& {
         GameObject& dst = newObject(src.name(), dstParent, false);
         dst.tag = src.tag;
-        dst.layer = src.layer;
+        dst.setLayer(src.layer());
         dst.activeSelf_ = src.activeSelf_;
         dst.transform_.setLocalPosition(src.transform_.localPosition());
         dst.transform_.setLocalRotation(src.transform_.localRotation());
@@ -373,6 +373,7 @@ void World::sleepTree(GameObject& root) {
 
 void World::activeChanged(GameObject& object, bool wasActive) {
     ++lookupVersion_;
+    changed(object.transform_);
     const bool now = object.activeInHierarchy();
     if (wasActive && !now) sleepTree(object);
     else if (!wasActive && now) wakeTree(object);
@@ -380,6 +381,7 @@ void World::activeChanged(GameObject& object, bool wasActive) {
 
 void World::setComponentEnabled(Component& c, bool enabled) {
     c.enabled_ = enabled;
+    changed(c.object_->transform_);
     if (enabled) {
         if (c.object_->activeInHierarchy()) wake(c);
     } else if (c.enableCalled_) {

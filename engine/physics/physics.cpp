@@ -65,7 +65,7 @@ physics::ShapeDesc shapeOf(const Collider& c, physics::ShapeKind kind) {
 physics::Pose poseOf(const Transform& t) { return {t.position(), t.rotation(), t.lossyScale()}; }
 
 // Layers are 0..31 by contract; a stray value must not stop the physics step.
-int layerOf(const GameObject& o) { return std::clamp(o.layer, 0, physics::kLayerCount - 1); }
+int layerOf(const GameObject& o) { return std::clamp(o.layer(), 0, physics::kLayerCount - 1); }
 
 } // namespace
 
@@ -84,18 +84,50 @@ void Collider::onDestroy() {
     if (id_ != 0) Physics::of(world()).drop(*this);
 }
 
+void Collider::changed() { world().changed(transform()); }
+
+void Collider::setTrigger(bool trigger) {
+    isTrigger_ = trigger;
+    changed();
+}
+
+void Collider::setCenter(const glm::vec3& center) {
+    center_ = center;
+    changed();
+}
+
+void BoxCollider::setSize(const glm::vec3& size) {
+    size_ = size;
+    changed();
+}
+
+void SphereCollider::setRadius(float radius) {
+    radius_ = radius;
+    changed();
+}
+
+void CapsuleCollider::setRadius(float radius) {
+    radius_ = radius;
+    changed();
+}
+
+void CapsuleCollider::setHeight(float height) {
+    height_ = height;
+    changed();
+}
+
 // Sizes are taken as magnitudes: a negative size set by a behaviour must not stop the step.
 physics::ShapeDesc BoxCollider::shape() const {
-    return {.kind = physics::ShapeKind::Box, .center = center, .size = glm::abs(size)};
+    return {.kind = physics::ShapeKind::Box, .center = center(), .size = glm::abs(size_)};
 }
 
 physics::ShapeDesc SphereCollider::shape() const {
-    return {.kind = physics::ShapeKind::Sphere, .center = center, .radius = std::abs(radius)};
+    return {.kind = physics::ShapeKind::Sphere, .center = center(), .radius = std::abs(radius_)};
 }
 
 physics::ShapeDesc CapsuleCollider::shape() const {
-    return {.kind = physics::ShapeKind::Capsule, .center = center, .radius = std::abs(radius),
-            .height = std::abs(height)};
+    return {.kind = physics::ShapeKind::Capsule, .center = center(), .radius = std::abs(radius_),
+            .height = std::abs(height_)};
 }
 
 Transform& RaycastHit::transform() const { return collider->transform(); }
@@ -106,6 +138,7 @@ Transform& RaycastHit::transform() const { return collider->transform(); }
 Physics& Physics::of(World& world) {
     if (auto* p = world.system<Physics>()) return *p;
     auto p = std::make_shared<Physics>();
+    p->scene_ = &world;
     world.addSystem(p);
     return *p;
 }
@@ -118,7 +151,7 @@ void Physics::add(Collider& c) {
     s.object = &c.gameObject();
     cold.pose = poseOf(c.transform());
     s.shape = c.shape();
-    s.trigger = c.isTrigger;
+    s.trigger = c.isTrigger();
     s.layer = static_cast<std::uint8_t>(layerOf(c.gameObject()));
     s.hasBody = c.attachedRigidbody() != nullptr;
     s.id = world_.add(s.shape, cold.pose, s.trigger, s.layer, s.hasBody);
@@ -232,7 +265,7 @@ void Physics::sync(std::size_t index, bool withBody, long structureVersion) {
     }
     const physics::ShapeDesc shape = shapeOf(c, s.shape.kind);
     if (!same(shape, s.shape)) world_.setShape(s.id, s.shape = shape);
-    if (c.isTrigger != s.trigger) world_.setTrigger(s.id, s.trigger = c.isTrigger);
+    if (c.isTrigger() != s.trigger) world_.setTrigger(s.id, s.trigger = c.isTrigger());
     const int layer = layerOf(*s.object);
     if (layer != s.layer) {
         s.layer = static_cast<std::uint8_t>(layer);
@@ -265,13 +298,57 @@ void Physics::prefetch(std::size_t index) const {
     __builtin_prefetch(transform + sizeof(Transform) - 1);
 }
 
+// What changed since the last pass: every collider at or below a transform the world's change log
+// lists since then is due (a pose, layer, collider field, or on/off switch set). False when
+// every collider must be looked at: the structure changed (components came or went, objects were
+// re-parented, so colliders' bodies may differ) or the log no longer reaches back.
+bool Physics::gather() {
+    if (!scene_) return false;
+    const bool reaches = scene_->changesSince(changeCursor_, [this](Transform& t) { markBelow(t); });
+    return reaches && scene_->structureVersion() == everyAtStructure_;
+}
+
+void Physics::markBelow(const Transform& changed) {
+    std::vector<const Transform*> stack{&changed};
+    while (!stack.empty()) {
+        const Transform* t = stack.back();
+        stack.pop_back();
+        for (const auto& component : t->gameObject().components())
+            if (const auto* c = componentAs<Collider>(component.get()); c && c->id_ != 0) due_.push_back(c->id_);
+        for (const Transform* child : t->children()) stack.push_back(child);
+    }
+}
+
+// A collider whose pose is worked out afresh at every look stays due.
+void Physics::keepDue(std::size_t index, std::vector<physics::ColliderId>& due) const {
+    if (synced_[index].chainLength < 0) due.push_back(synced_[index].id);
+}
+
 void Physics::syncAll(long structureVersion) {
+    if (!gather()) return syncEvery(structureVersion);
+    std::sort(due_.begin(), due_.end());
+    due_.erase(std::unique(due_.begin(), due_.end()), due_.end());
+    std::vector<physics::ColliderId> still;
+    for (physics::ColliderId id : due_) {
+        const std::size_t i = indexOf(id);
+        if (i == synced_.size()) continue;
+        if (colliders_[i].expired()) return syncEvery(structureVersion);
+        sync(i, true, structureVersion);
+        keepDue(i, still);
+    }
+    due_ = std::move(still);
+}
+
+void Physics::syncEvery(long structureVersion) {
+    due_.clear();
+    everyAtStructure_ = scene_ ? scene_->structureVersion() : -1;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < synced_.size(); ++i) {
         prefetch(i + kPrefetchAhead);
         if (forgetIfVanished(i)) continue;
         keepAt(i, kept);
-        sync(kept++, true, structureVersion);
+        sync(kept, true, structureVersion);
+        keepDue(kept++, due_);
     }
     colliders_.resize(kept);
     synced_.resize(kept);
@@ -282,6 +359,30 @@ void Physics::syncAll(long structureVersion) {
 // catches up at the next ray that looks at its layer, or at the next step. Most colliders are on
 // layers a given ray ignores, and a race casts several rays each step.
 void Physics::syncForRay(std::uint32_t layerMask) {
+    if (!gather()) return syncEveryForRay(layerMask);
+    std::sort(due_.begin(), due_.end());
+    due_.erase(std::unique(due_.begin(), due_.end()), due_.end());
+    std::vector<physics::ColliderId> still;
+    for (physics::ColliderId id : due_) {
+        const std::size_t i = indexOf(id);
+        if (i == synced_.size()) continue;
+        if (colliders_[i].expired()) return syncEveryForRay(layerMask);
+        const Synced& s = synced_[i];
+        const int layer = layerOf(*s.object);
+        if (layer != s.layer || (layerMask & (1u << layer)) != 0) {
+            sync(i, false);
+            keepDue(i, still);
+        } else {
+            still.push_back(id);   // looked at when a ray or step cares about its layer
+        }
+    }
+    due_ = std::move(still);
+}
+
+// As syncForRay, over every collider. What it leaves may have changed unseen: the next step
+// looks at every collider again.
+void Physics::syncEveryForRay(std::uint32_t layerMask) {
+    everyAtStructure_ = -1;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < synced_.size(); ++i) {
         prefetch(i + kPrefetchAhead);
@@ -325,7 +426,7 @@ void Physics::moveBodies(World& world) {
             const Collider& c = *synced_[i].collider;
             if (synced_[i].body != body) continue;
             carried.push_back(i);
-            if (!c.isTrigger) solids.push_back(synced_[i].id);
+            if (!c.isTrigger()) solids.push_back(synced_[i].id);
         }
 
         Transform& t = body->transform();

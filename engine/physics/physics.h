@@ -20,10 +20,14 @@ namespace glyph {
 
 class Rigidbody;
 
+// A collider's fields are set through its setters (or reflection), which list its object in the
+// world's change log: the physics looks again only at what changed.
 class Collider : public Component {
 public:
-    bool isTrigger = false;
-    glm::vec3 center{0};
+    bool isTrigger() const { return isTrigger_; }
+    void setTrigger(bool trigger);
+    const glm::vec3& center() const { return center_; }
+    void setCenter(const glm::vec3& center);
 
     virtual physics::ShapeDesc shape() const = 0;
     // The body this collider moves with: a Rigidbody on its object or the nearest parent.
@@ -34,38 +38,57 @@ public:
     void onDestroy() override;
 
     Collider() = default;
-    Collider(const Collider& o) : Component(o), isTrigger(o.isTrigger), center(o.center) {}
-    static void reflect(Reflect<Collider>& r) { r.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center); }
+    Collider(const Collider& o) : Component(o), isTrigger_(o.isTrigger_), center_(o.center_) {}
+    static void reflect(Reflect<Collider>& r) { r.field("isTrigger", &Collider::isTrigger_).field("center", &Collider::center_); }
 
     physics::ColliderId id() const { return id_; }   // 0 while not in the collision world
 
+protected:
+    void changed();   // tells the world
+
 private:
     friend class Physics;
+    bool isTrigger_ = false;
+    glm::vec3 center_{0};
     physics::ColliderId id_ = 0;
 };
 
 class BoxCollider final : public Collider {
 public:
-    glm::vec3 size{1};
+    const glm::vec3& size() const { return size_; }
+    void setSize(const glm::vec3& size);
     physics::ShapeDesc shape() const override;
-    static void reflect(Reflect<BoxCollider>& r) { r.base<Collider>().field("size", &BoxCollider::size); }
+    static void reflect(Reflect<BoxCollider>& r) { r.base<Collider>().field("size", &BoxCollider::size_); }
+
+private:
+    glm::vec3 size_{1};
 };
 
 class SphereCollider final : public Collider {
 public:
-    float radius = 0.5f;
+    float radius() const { return radius_; }
+    void setRadius(float radius);
     physics::ShapeDesc shape() const override;
-    static void reflect(Reflect<SphereCollider>& r) { r.base<Collider>().field("radius", &SphereCollider::radius); }
+    static void reflect(Reflect<SphereCollider>& r) { r.base<Collider>().field("radius", &SphereCollider::radius_); }
+
+private:
+    float radius_ = 0.5f;
 };
 
 class CapsuleCollider final : public Collider {
 public:
-    float radius = 0.5f;
-    float height = 2.f;
+    float radius() const { return radius_; }
+    void setRadius(float radius);
+    float height() const { return height_; }
+    void setHeight(float height);
     physics::ShapeDesc shape() const override;
     static void reflect(Reflect<CapsuleCollider>& r) {
-        r.base<Collider>().field("radius", &CapsuleCollider::radius).field("height", &CapsuleCollider::height);
+        r.base<Collider>().field("radius", &CapsuleCollider::radius_).field("height", &CapsuleCollider::height_);
     }
+
+private:
+    float radius_ = 0.5f;
+    float height_ = 2.f;
 };
 
 class Rigidbody : public Component {
@@ -155,13 +178,26 @@ private:
     // withBody also looks for the attached body, anew whenever the world's structure version
     // differs from the one it was found at.
     void sync(std::size_t index, bool withBody, long structureVersion = 0);
+    // The passes look only at the colliders listed as due, unless gather() finds that everything
+    // must be looked at (a new physics, components come or gone, a long stretch unread).
+    bool gather();
+    void markBelow(const Transform& changed);
+    void keepDue(std::size_t index, std::vector<physics::ColliderId>& due) const;
     void syncAll(long structureVersion);
     void syncForRay(std::uint32_t layerMask);
+    void syncEvery(long structureVersion);
+    void syncEveryForRay(std::uint32_t layerMask);
     void moveBodies(World& world);
     glm::vec3 sweptMove(Rigidbody& body, const std::vector<physics::ColliderId>& solids, glm::vec3 delta);
     void sendTriggerEntries(World& world);
 
     physics::CollisionWorld world_;
+    World* scene_ = nullptr;
+    long changeCursor_ = -1;            // where the world's change log was last read
+    long everyAtStructure_ = -1;        // the structure version at the last pass over every collider
+    // What to look at again: colliders at or below a transform the change log listed, and those
+    // whose pose is worked out afresh every time (chains deeper than kept, NaN, swept bodies).
+    std::vector<physics::ColliderId> due_;
     std::vector<std::weak_ptr<Component>> colliders_;
     // One entry per entry of colliders_, in the same order, which is also the order of their ids:
     // a collider that vanished can still leave, and unchanged values are not sent again.

@@ -105,7 +105,7 @@ public:
         if (j.contains("layer")) {
             const Json& l = j["layer"];
             if (!detail::isInt(l) || l.get<int>() < 0 || l.get<int>() > 31) cx.at("layer").fail("a layer from 0 to 31");
-            o.layer = l.get<int>();
+            o.setLayer(l.get<int>());
         }
         if (j.contains("active")) {
             if (!j["active"].is_boolean()) cx.at("active").fail("true or false");

@@ -161,7 +161,7 @@ void failureHint::noteFailure() {
     if (failures >= failuresToHint && !showing) show(true);
 }
 
-bool failureHint::boardSolved() const { return !board || board->layer != kUnsolvedLayer; }
+bool failureHint::boardSolved() const { return !board || board->layer() != kUnsolvedLayer; }
 
 void failureHint::show(bool shown) {
     panel->setActive(shown);

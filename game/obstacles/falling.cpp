@@ -64,7 +64,7 @@ constexpr float kBackArrived = 0.001f;
 void DropStones::onEnable() {
     mats = gameObject().ref<MeshRenderer>();
     cols = gameObject().ref<Collider>();
-    cols->isTrigger = true;   // a sinking stone holds no runner up
+    cols->setTrigger(true);   // a sinking stone holds no runner up
     const glm::vec3 at = transform().localPosition();
     newPos = {at.x, valueY, at.z};
     down = true;
@@ -90,7 +90,7 @@ void DropStones::update() {
     if (glm::distance(at, startPos) < kBackArrived) {
         down = true;
         mats->materials.at(1).color = col;
-        cols->isTrigger = false;
+        cols->setTrigger(false);
         setEnabled(false);
     }
 }

@@ -90,7 +90,7 @@ const StuntRow* findStunt(std::string_view tag) {
 }  // namespace
 
 bool AI::onSignBoardLayer(const GameObject& object) {
-    return object.layer == kUnsolvedSignLayer || object.layer == kSolvedSignLayer;
+    return object.layer() == kUnsolvedSignLayer || object.layer() == kSolvedSignLayer;
 }
 
 void AI::onTriggerEnter(Collider& other) {

@@ -184,7 +184,7 @@ void running::pickCoin(GameObject& coin) {
 // An unsolved sign board (still on layer 0 with its shape shown) stops the runner and sets it
 // back. A solved board is on layer 13 with its shape hidden; a board not yet revealed is hidden.
 void running::failAtBoardIfUnsolved(GameObject& volume) {
-    if (volume.layer != kUnsolvedLayer) return;
+    if (volume.layer() != kUnsolvedLayer) return;
     const SpriteRenderer* shape = volume.getComponent<SpriteRenderer>();
     if (!shape || !shape->enabled()) return;
     stopDraw = true;

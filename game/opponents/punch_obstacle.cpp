@@ -153,7 +153,7 @@ void RotateObject::reflect(Reflect<RotateObject>& r) {
 
 // --- RopeIgnoreLayerResetter ---------------------------------------------------------------
 
-void RopeIgnoreLayerResetter::awake() { gameObject().layer = kIgnoredByRays; }
+void RopeIgnoreLayerResetter::awake() { gameObject().setLayer(kIgnoredByRays); }
 
 GLYPH_COMPONENT(punchObs);
 GLYPH_COMPONENT(RotateObject);

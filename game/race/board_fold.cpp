@@ -34,15 +34,15 @@ const glm::mat4& boardFold::worldToLocal() {
     std::size_t i = 0;
     for (; link && i < chain_.size(); link = link->parent(), ++i) {
         const Link& kept = chain_[i];
-        if (kept.transform != link || std::memcmp(&kept.position, &link->localPosition, sizeof kept.position) != 0 ||
-            std::memcmp(&kept.rotation, &link->localRotation, sizeof kept.rotation) != 0 ||
-            std::memcmp(&kept.scale, &link->localScale, sizeof kept.scale) != 0)
+        if (kept.transform != link || std::memcmp(&kept.position, &link->localPosition(), sizeof kept.position) != 0 ||
+            std::memcmp(&kept.rotation, &link->localRotation(), sizeof kept.rotation) != 0 ||
+            std::memcmp(&kept.scale, &link->localScale(), sizeof kept.scale) != 0)
             break;
     }
     if (chain_.empty() || link || i != chain_.size()) {
         chain_.clear();
         for (link = &transform(); link; link = link->parent())
-            chain_.push_back({link, link->localPosition, link->localRotation, link->localScale});
+            chain_.push_back({link, link->localPosition(), link->localRotation(), link->localScale()});
         worldToLocal_ = transform().worldToLocal();
     }
     return worldToLocal_;
@@ -75,7 +75,7 @@ void boardFold::dressCover() {
     SpriteRenderer* face = face_.get();
     if (!face) return;
     if (face->picture != shape->picture) face->picture = shape->picture;
-    face->color = gameObject().layer == kSolvedLayer ? kSolvedTint : colors::white;
+    face->color = gameObject().layer() == kSolvedLayer ? kSolvedTint : colors::white;
 }
 
 void boardFold::pose() {

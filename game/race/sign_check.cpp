@@ -62,7 +62,7 @@ void running::rewardFit(GameObject& board) {
     if (!canvasmanager::vibrate)
         if (Vibration* vibration = world().tryService<Vibration>()) vibration->vibrate();
     SpriteRenderer& shape = need(board.getComponent<SpriteRenderer>(), "the board's SpriteRenderer");
-    board.layer = kSolvedLayer;
+    board.setLayer(kSolvedLayer);
     shape.setEnabled(false);
     board.tag = "Untagged";
     GameObject* obstacle = board.parent();

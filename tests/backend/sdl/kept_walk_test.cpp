@@ -80,9 +80,9 @@ Transform& at(World& w, const char* path) { return w.findPath(path)->transform()
 // A solid step of ground (layer 9) under the red box's usual place.
 void addStep(World& w) {
     GameObject& step = w.createObject("step");
-    step.layer = 9;
+    step.setLayer(9);
     step.transform().setLocalPosition({-2.6f, 0.5f, 4});
-    step.addComponent<BoxCollider>().size = {3, 1, 3};
+    step.addComponent<BoxCollider>().setSize({3, 1, 3});
 }
 
 // Each case is a story of changes; after every change (and the frame that follows) the kept walk
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"the track narrows", [](World& w) { w.findPath("Track")->getComponent<Track>()->width = 0.5f; }},
                {"over the plane", [](World& w) { at(w, "red box").setLocalPosition({-3.2f, 3, 12}); }},
                {"the plane rises", [](World& w) { at(w, "ground").setLocalPosition({0, 1, 10}); }},
-               {"the plane is no ground", [](World& w) { w.findPath("ground")->layer = 0; }},
+               {"the plane is no ground", [](World& w) { w.findPath("ground")->setLayer(0); }},
                {"a solid step below", [](World& w) {
                     at(w, "red box").setLocalPosition({-2.6f, 2, 4});
                     addStep(w);

@@ -92,17 +92,17 @@ struct Level {
     GameObject& box(const std::string& name, glm::vec3 position, glm::vec3 size = glm::vec3(1), bool trigger = false,
                     int layer = 0, GameObject* parent = nullptr) {
         GameObject& o = object(name, position, parent);
-        o.layer = layer;
+        o.setLayer(layer);
         auto& c = o.addComponent<BoxCollider>();
-        c.size = size;
-        c.isTrigger = trigger;
+        c.setSize(size);
+        c.setTrigger(trigger);
         return o;
     }
     // A runner-sized capsule: radius 0.5, height 2, its origin at the middle.
     static CapsuleCollider& capsule(GameObject& o) {
         auto& c = o.addComponent<CapsuleCollider>();
-        c.radius = 0.5f;
-        c.height = 2;
+        c.setRadius(0.5f);
+        c.setHeight(2);
         return c;
     }
     static Rigidbody& body(GameObject& o, bool gravity = true, bool kinematic = false) {
@@ -182,21 +182,21 @@ const RayCase kRayCases[] = {
      [](Level& l) {
          GameObject& parent = l.object("obstacle", {0, 0, 0});
          parent.transform().setLocalScale(glm::vec3(2));
-         l.object("ball", {0, 0, 5}, &parent).addComponent<SphereCollider>().radius = 0.5f;
+         l.object("ball", {0, 0, 5}, &parent).addComponent<SphereCollider>().setRadius(0.5f);
      },
      nothing, 100, "ball", 9},
     {"a capsule laid along the ray",
      [](Level& l) {
          GameObject& log = l.object("log", {0, 0, 10});
          log.transform().setEulerAngles({90, 0, 0});
-         Level::capsule(log).height = 4;
+         Level::capsule(log).setHeight(4);
      },
      nothing, 100, "log", 8},
     {"the collider centre turns with its object",
      [](Level& l) {
          GameObject& o = l.box("turned", {0, 0, 5});
          o.transform().setEulerAngles({0, 180, 0});
-         o.getComponent<BoxCollider>()->center = {0, 0, 2};
+         o.getComponent<BoxCollider>()->setCenter({0, 0, 2});
      },
      nothing, 100, "turned", 2.5f},
     {"an object moved after the step is seen where it is now", nearAndFar,
@@ -208,8 +208,8 @@ const RayCase kRayCases[] = {
      },
      [](Level& l) { setZ(l.world.findPath("obstacle")->transform(), 10); }, 100, "near", 14.5f},
     {"a collider grown after the step", nearAndFar,
-     [](Level& l) { nearBox(l).getComponent<BoxCollider>()->size = glm::vec3(3); }, 100, "near", 3.5f},
-    {"an object put on layer 2 after the step", nearAndFar, [](Level& l) { nearBox(l).layer = 2; }, 100, "far",
+     [](Level& l) { nearBox(l).getComponent<BoxCollider>()->setSize(glm::vec3(3)); }, 100, "near", 3.5f},
+    {"an object put on layer 2 after the step", nearAndFar, [](Level& l) { nearBox(l).setLayer(2); }, 100, "far",
      9.5f},
     {"a collider disabled after the step", nearAndFar,
      [](Level& l) { nearBox(l).getComponent<Collider>()->setEnabled(false); }, 100, "far", 9.5f},
@@ -371,14 +371,14 @@ const EntryCase kEntryCases[] = {
      },
      1, false},
     {"no body, no entry", [](SignAndRunner&) {}, 0, false},
-    {"a solid sign is no trigger", [](SignAndRunner& s) { s.sign.getComponent<Collider>()->isTrigger = false; }, 0},
+    {"a solid sign is no trigger", [](SignAndRunner& s) { s.sign.getComponent<Collider>()->setTrigger(false); }, 0},
     {"an inactive sign", [](SignAndRunner& s) { s.sign.setActive(false); }, 0},
     {"a disabled sign collider", [](SignAndRunner& s) { s.sign.getComponent<Collider>()->setEnabled(false); }, 0},
     {"a disabled runner collider", [](SignAndRunner& s) { s.runnerCollider.setEnabled(false); }, 0},
-    {"a runner that is a trigger itself", [](SignAndRunner& s) { s.runnerCollider.isTrigger = true; }, 1},
+    {"a runner that is a trigger itself", [](SignAndRunner& s) { s.runnerCollider.setTrigger(true); }, 1},
     {"two triggers with bodies meet once",
      [](SignAndRunner& s) {
-         s.runnerCollider.isTrigger = true;
+         s.runnerCollider.setTrigger(true);
          Level::body(s.sign, false, true);
      },
      1},
@@ -438,25 +438,25 @@ const StillCase kStillCases[] = {
     {"moved into the path as a trigger",
      [](GameObject& p) {
          p.transform().setLocalPosition({0, 0, 0});
-         p.getComponent<BoxCollider>()->isTrigger = true;
+         p.getComponent<BoxCollider>()->setTrigger(true);
      },
      "post", 1},
     {"moved into the path on layer 2",
      [](GameObject& p) {
          p.transform().setLocalPosition({0, 0, 0});
-         p.getComponent<BoxCollider>()->isTrigger = true;
-         p.layer = 2;
+         p.getComponent<BoxCollider>()->setTrigger(true);
+         p.setLayer(2);
      },
      nullptr, 1},
     {"grown until it reaches the path",
      [](GameObject& p) {
-         p.getComponent<BoxCollider>()->size = {1, 1, 101};
-         p.getComponent<BoxCollider>()->isTrigger = true;
+         p.getComponent<BoxCollider>()->setSize({1, 1, 101});
+         p.getComponent<BoxCollider>()->setTrigger(true);
      },
      "post", 1},
     {"switched on where the path is", [](GameObject& p) {
          p.transform().setLocalPosition({0, 0, 0});
-         p.getComponent<BoxCollider>()->isTrigger = true;
+         p.getComponent<BoxCollider>()->setTrigger(true);
          p.setActive(true);
      },
      "post", 1, true},
@@ -505,7 +505,7 @@ const FallCase kFallCases[] = {
     {"a capsule on a child of the body",
      [](Level& l, GameObject& b) { Level::capsule(l.object("model", {0, 2, 0}, &b)); }, -1},
     {"a sphere with a centre offset",
-     [](Level&, GameObject& b) { b.addComponent<SphereCollider>().center = {0, 0.5f, 0}; }, 0},
+     [](Level&, GameObject& b) { b.addComponent<SphereCollider>().setCenter({0, 0.5f, 0}); }, 0},
     {"a scaled box",
      [](Level&, GameObject& b) {
          b.addComponent<BoxCollider>();
@@ -723,11 +723,11 @@ TEST(PhysicsScene, ComponentsConfigureFromData) {
     ASSERT_NE(runner, nullptr);
     auto* capsule = runner->getComponent<CapsuleCollider>();
     ASSERT_NE(capsule, nullptr);
-    EXPECT_EQ(capsule->center, glm::vec3(0, 0.9f, 0));
-    EXPECT_EQ(capsule->radius, 0.4f);
-    EXPECT_EQ(capsule->height, 1.8f);
+    EXPECT_EQ(capsule->center(), glm::vec3(0, 0.9f, 0));
+    EXPECT_EQ(capsule->radius(), 0.4f);
+    EXPECT_EQ(capsule->height(), 1.8f);
     ASSERT_NE(runner->getComponent<Rigidbody>(), nullptr);
-    EXPECT_TRUE(world.find("gate")->getComponent<BoxCollider>()->isTrigger);
+    EXPECT_TRUE(world.find("gate")->getComponent<BoxCollider>()->isTrigger());
 
     for (int i = 0; i < 100; ++i) world.frame(kStep);
 

@@ -66,7 +66,7 @@ TEST(SceneFiles, BuildObjectsComponentsForwardReferencesAndTemplateInstances) {
     GameObject* aj = world.find("aj");
     ASSERT_NE(aj, nullptr);
     EXPECT_EQ(aj->tag, "Player");
-    EXPECT_EQ(aj->layer, 9);
+    EXPECT_EQ(aj->layer(), 9);
     EXPECT_EQ(aj->transform().position(), glm::vec3(1, 2, 3));
     EXPECT_NEAR(glm::distance(aj->transform().forward(), glm::vec3(1, 0, 0)), 0, 1e-4) << "turned 90 degrees about y";
     EXPECT_EQ(aj->getComponent<Probe>()->target.get(), world.find("end"));
@@ -161,7 +161,7 @@ TEST(SceneFiles, ListsExpandIntoObjectsChildrenAndFieldListsInEntryOrder) {
     std::vector<std::string> names;
     for (GameObject* child : row->children()) names.push_back(child->name());
     EXPECT_EQ(names, (std::vector<std::string>{"first", "Ada", "Bo", "last"}));
-    EXPECT_EQ(row->child(2)->layer, 7) << "a whole value keeps its type";
+    EXPECT_EQ(row->child(2)->layer(), 7) << "a whole value keeps its type";
     EXPECT_EQ(row->child(2)->tag, "Bo #1");
     EXPECT_EQ(world.find("holder")->getComponent<Probe>()->label, "$index") << "outside a list nothing is replaced";
     GameObject* spark = world.find("burst")->find("spark");

@@ -65,7 +65,7 @@ TEST(RaceFeedback, APassedBoardFoldsItsLookAndKeepsItsVolume) {
     EXPECT_EQ(board.transform().localRotation(), glm::quat(1, 0, 0, 0)) << "the volume itself stays upright";
     EXPECT_EQ(board.getComponent<SpriteRenderer>()->color.a, 0.0f);
     const GameObject& lane0 = race.object("sign 1/board 0");
-    EXPECT_EQ(lane0.layer, 0) << "the opponents' boards are left as the race needs them";
+    EXPECT_EQ(lane0.layer(), 0) << "the opponents' boards are left as the race needs them";
 }
 
 TEST(RaceFeedback, AFailureFlashesThudsAndShakesTheCamera) {

@@ -152,7 +152,7 @@ TEST(FailureHint, ShowsFromTheSecondFailureAtOneBoardUntilItIsSolved) {
     race.readBoard();
     race.player().checking("4 1 ");
     race.frames(1);
-    EXPECT_EQ(race.board().layer, 13);
+    EXPECT_EQ(race.board().layer(), 13);
     EXPECT_FALSE(race.panelShown());
 }
 

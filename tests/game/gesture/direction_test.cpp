@@ -172,7 +172,7 @@ TEST_F(Recogniser, HandsAFittingStrokeToTheRunnerWhichSolvesTheBoard) {
     runner.hit = sign.ref<BoxCollider>();
 
     draw(gw, samplesOf("4 1 "));
-    EXPECT_EQ(sign.layer, 13);
+    EXPECT_EQ(sign.layer(), 13);
     EXPECT_EQ(sign.tag, "Untagged");
     EXPECT_EQ(gw.vibration().calls, 1);
 }
@@ -184,7 +184,7 @@ TEST_F(Recogniser, AStrokeThatDoesNotFitLeavesTheBoardUnsolved) {
     // No board in the ray: a wrong stroke has no board to mark, and none is solved.
     draw(gw, samplesOf("1 4 "));
     EXPECT_EQ(rec.dir, "1 4 ");
-    EXPECT_EQ(sign.layer, 0);
+    EXPECT_EQ(sign.layer(), 0);
     EXPECT_EQ(gw.vibration().calls, 0);
     // The sampling state was reset after the hand-over, so the next stroke starts clean.
     EXPECT_EQ(rec.dirr, 0);

@@ -126,7 +126,7 @@ TEST(FinishLine, AfterwardsNoVolumeAndNoStrokeCounts) {
     EXPECT_FLOAT_EQ(p.sF->followSpeed, 4.2f);
     EXPECT_FALSE(p.a1->isTriggerSet("kill"));
     p.checking("4 1 ");
-    EXPECT_EQ(race.board().layer, 0);
+    EXPECT_EQ(race.board().layer(), 0);
     EXPECT_EQ(race.vibrations(), 0);
     cross(race);
     EXPECT_EQ(counter(race).rank, 1);   // counted once
@@ -138,7 +138,7 @@ TEST(FinishLine, StuntCallsScheduledBeforeTheFinishStillRun) {
     GameObject& roll = race.world().createObject("roll volume");
     roll.tag = "roll";
     auto& box = roll.addComponent<BoxCollider>();
-    box.isTrigger = true;
+    box.setTrigger(true);
     race.world().sendTriggerEnter(race.object("aj"), box);   // speedup after 1 s
     cross(race);
     race.runGame(1.05);

@@ -7,10 +7,10 @@ namespace glyph::test {
 Collider& makeVolume(Race& race, const std::string& name, const std::string& tag, GameObject* parent) {
     GameObject& o = race.world().createObject(name, parent);
     o.tag = tag;
-    o.layer = 8;
+    o.setLayer(8);
     if (!parent) o.transform().setPosition({40, -40, 0});
     auto& box = o.addComponent<BoxCollider>();
-    box.isTrigger = true;
+    box.setTrigger(true);
     return box;
 }
 

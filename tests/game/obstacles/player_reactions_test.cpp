@@ -14,10 +14,10 @@ namespace {
 Collider& makeVolume(Race& race, const std::string& tag, int layer = 8) {
     GameObject& o = race.world().createObject("volume " + tag);
     o.tag = tag;
-    o.layer = layer;
+    o.setLayer(layer);
     o.transform().setPosition({40, -40, 0});
     auto& box = o.addComponent<BoxCollider>();
-    box.isTrigger = true;
+    box.setTrigger(true);
     return box;
 }
 
@@ -244,7 +244,7 @@ TEST(Finished, NoVolumeHasAnyEffectOnceTheRunnerIsOver) {
     Collider& coin = makeVolume(race, "coin");
     enter(race, "roll");
     enter(race, coin);
-    race.board().layer = 0;                                  // as if still unsolved
+    race.board().setLayer(0);                                  // as if still unsolved
     race.board().getComponent<SpriteRenderer>()->setEnabled(true);
     enter(race, race.boardCollider());
     EXPECT_FLOAT_EQ(p.sF->followSpeed, follow);
@@ -274,7 +274,7 @@ TEST_P(BoardEntry, FailsOnlyAtAnUnsolvedShownBoard) {
     Race race;
     race.readBoard();
     GameObject& board = race.board();
-    board.layer = c.layer;
+    board.setLayer(c.layer);
     board.tag = c.tag;
     board.getComponent<SpriteRenderer>()->setEnabled(c.shown);
     game::running& p = race.player();
@@ -305,7 +305,7 @@ TEST(SetBack, AFailedRunnerIsPutBackByTheBoardsRespawnDistanceAfterOnePointSixSe
     enter(race, race.boardCollider());
     ASSERT_TRUE(p.stopDraw);
     p.checking("4 1 ");   // not judged while failing
-    EXPECT_EQ(race.board().layer, 0);
+    EXPECT_EQ(race.board().layer(), 0);
     race.runGame(1.55);
     EXPECT_FALSE(p.sF->enabled());
     EXPECT_TRUE(p.stopDraw);

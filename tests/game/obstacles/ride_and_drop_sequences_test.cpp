@@ -69,14 +69,14 @@ TEST(StoneRows, AStoneHoldsNobodyUpFromGoingDownUntilItIsBackAndIsGreenMeanwhile
     race.runGame(0.3);
     ASSERT_TRUE(s.enabled());
     const Collider& collider = *s.gameObject().getComponent<Collider>();
-    EXPECT_TRUE(collider.isTrigger);
+    EXPECT_TRUE(collider.isTrigger());
     EXPECT_EQ(s.gameObject().getComponent<MeshRenderer>()->materials[1].color, colors::green);
     race.runGame(0.9);   // 0.3 down at 0.3 per second
     EXPECT_NEAR(s.transform().localPosition().y, -0.3f, 0.02f);
-    EXPECT_TRUE(collider.isTrigger);
+    EXPECT_TRUE(collider.isTrigger());
     race.runGame(0.6);   // and back at twice that
     EXPECT_FALSE(s.enabled());
-    EXPECT_FALSE(collider.isTrigger);
+    EXPECT_FALSE(collider.isTrigger());
     EXPECT_NEAR(s.transform().localPosition().y, 0, 0.001f);
     EXPECT_EQ(s.gameObject().getComponent<MeshRenderer>()->materials[1].color, before);
 }

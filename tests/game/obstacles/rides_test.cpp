@@ -66,7 +66,7 @@ void expectSegmentTimings(const std::string& runner, bool player) {
         GameObject& segment = *line.find(c.segment);
         auto& zip = *segment.getComponent<game::zipline>();
         zip.playerBool = player;
-        EXPECT_EQ(segment.layer, 2) << "segments stay out of the rays";
+        EXPECT_EQ(segment.layer(), 2) << "segments stay out of the rays";
         // The previous hook rides on the runner, as the segment before left it.
         GameObject& previous = *zip.prevHook;
         if (zip.prevHook.get() != zip.Hook.get()) previous.transform().setParent(&race.object(runner).transform());
@@ -204,8 +204,8 @@ TEST(RopeIgnoreLayerResetter, KeepsItsObjectOutOfTheRunnersRays) {
         GameObject& post = race.world().createDetached("post");
         post.transform().setPosition({0, 0, 6});   // between the runner and the fixture's sign
         auto& box = post.addComponent<BoxCollider>();
-        box.size = {2, 4, 1};
-        box.center = {0, 2, 0};
+        box.setSize({2, 4, 1});
+        box.setCenter({0, 2, 0});
         if (resetter) post.addComponent<game::RopeIgnoreLayerResetter>();
         race.world().adopt({&post});
         race.firstStep();

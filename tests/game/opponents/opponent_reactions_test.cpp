@@ -22,10 +22,10 @@ using testing::OpponentRace;
 Collider& stuntVolume(World& world, const std::string& tag) {
     GameObject& volume = world.createObject(tag + " volume");
     volume.tag = tag;
-    volume.layer = 8;
+    volume.setLayer(8);
     volume.transform().setPosition({0, 0, 90});
     auto& collider = volume.addComponent<BoxCollider>();
-    collider.isTrigger = true;
+    collider.setTrigger(true);
     return collider;
 }
 

@@ -343,9 +343,9 @@ TEST(OpponentAtSignBoard, CarriesOutItsDecisionOnEveryVolumeOnLayerZeroOrThirtee
         AI& ai = race.opponent(1);
         GameObject& volume = race.world().createObject("volume");
         volume.tag = c.tag;
-        volume.layer = c.layer;
+        volume.setLayer(c.layer);
         auto& collider = volume.addComponent<BoxCollider>();
-        collider.isTrigger = true;
+        collider.setTrigger(true);
         volume.transform().setPosition({0, 0, 80});
         // A decision has been drawn: disarmed until the outcome re-arms it.
         ai.doit = c.doit;
@@ -460,9 +460,9 @@ TEST(OpponentRunner, HeadingMarkersTurnTheBodyEveryFrame) {
     auto marker = [&](const char* tag) {
         GameObject& volume = race.world().createObject(tag);
         volume.tag = tag;
-        volume.layer = 8;
+        volume.setLayer(8);
         auto& collider = volume.addComponent<BoxCollider>();
-        collider.isTrigger = true;
+        collider.setTrigger(true);
         race.world().sendTriggerEnter(ai.gameObject(), collider);
     };
     marker("leftai");

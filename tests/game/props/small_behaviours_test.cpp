@@ -25,7 +25,7 @@ BallBoard makeBallBoard(Race& race, bool shapeShown, bool enemy) {
     GameObject& board = race.world().createObject("ball board");
     board.transform().setPosition({40, -40, 0});
     auto& box = board.addComponent<BoxCollider>();
-    box.isTrigger = true;
+    box.setTrigger(true);
     auto& shape = board.addComponent<SpriteRenderer>();
     shape.setEnabled(shapeShown);
     auto& script = board.addComponent<game::ballsprite>();

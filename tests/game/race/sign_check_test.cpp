@@ -10,7 +10,7 @@
 namespace glyph::test {
 namespace {
 
-bool solved(Race& race) { return race.board().layer == 13; }
+bool solved(Race& race) { return race.board().layer() == 13; }
 int count(Race& race, const std::string& name) {
     int n = 0;
     for (auto& o : race.world().objects()) n += o->name() == name && !o->removalPending() && !o->removed();
@@ -70,7 +70,7 @@ TEST(FittingStroke, SolvesTheBoardBoostsAndLightsTheLane) {
     race.player().checking("4 1 ");
     GameObject& board = race.board();
     EXPECT_EQ(board.name(), "passed");   // renamed before checking returns
-    EXPECT_EQ(board.layer, 13);
+    EXPECT_EQ(board.layer(), 13);
     EXPECT_EQ(board.tag, "Untagged");
     EXPECT_FALSE(board.getComponent<SpriteRenderer>()->enabled());
     EXPECT_EQ(race.object("Obstacle").getComponent<MeshRenderer>()->material().color, Color::rgb(0, 0, 1));
@@ -249,16 +249,16 @@ TEST(FingerStroke, AFittingStrokeWhileTheRayRestsOnAVolumeThatIsNoBoardChangesNo
         race.player().dir->alive = true;
         GameObject& volume = race.world().createObject("in the way");
         volume.tag = tag;
-        volume.layer = 8;
+        volume.setLayer(8);
         volume.transform().setPosition({0, 1, 6});
-        volume.addComponent<BoxCollider>().isTrigger = true;
+        volume.addComponent<BoxCollider>().setTrigger(true);
         race.frames(2);
         ASSERT_EQ(&race.player().hit->gameObject(), &volume);
 
         drawWithFinger(race, "4 1 ", {400, 900});
-        EXPECT_EQ(volume.layer, 8);
+        EXPECT_EQ(volume.layer(), 8);
         EXPECT_EQ(volume.tag, tag);
-        EXPECT_EQ(race.board().layer, 0);
+        EXPECT_EQ(race.board().layer(), 0);
         EXPECT_EQ(race.vibrations(), 0);
         EXPECT_FALSE(race.log().contains("MissingReference"));
 
