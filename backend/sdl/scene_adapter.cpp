@@ -389,27 +389,26 @@ void addParticles(World& world, const Overlays& overlays, RenderList& list) {
 struct KeptWalk {
     using Kept = SceneAdapter::Kept;
 
-    static bool chainUnchanged(const Kept& k, const Transform& t) {
-        const Transform* link = &t;
-        for (int i = 0; i < k.chainLength; ++i, link = link->parent()) {
-            const SceneAdapter::Link& l = k.chain[static_cast<std::size_t>(i)];
-            if (link != l.transform || link->localPosition() != l.position || link->localRotation() != l.rotation ||
-                link->localScale() != l.scale)
-                return false;
+    // Every entry at or below a transform the world's change log lists since the last frame is
+    // worked out again; all of them when the log does not reach back (a new adapter or world).
+    static void markChanged(SceneAdapter& a, World& world) {
+        bool reaches = a.changesOf_ == &world;
+        if (!reaches) a.changeCursor_ = -1;
+        a.changesOf_ = &world;
+        std::vector<const Transform*> stack;
+        reaches = world.changesSince(a.changeCursor_, [&](Transform& t) { stack.push_back(&t); }) && reaches;
+        if (!reaches) {
+            for (Kept& k : a.kept_) k.stale = true;
+            return;
         }
-        return k.chainLength >= 0 && link == nullptr;
-    }
-
-    static void recordChain(Kept& k, const Transform& t) {
-        int n = 0;
-        for (const Transform* link = &t; link; link = link->parent(), ++n) {
-            if (n == SceneAdapter::kChainLinks) {
-                k.chainLength = -1;   // deeper than kept: worked out every time
-                return;
-            }
-            k.chain[static_cast<std::size_t>(n)] = {link, link->localPosition(), link->localRotation(), link->localScale()};
+        while (!stack.empty()) {
+            const Transform* t = stack.back();
+            stack.pop_back();
+            for (const auto& component : t->gameObject().components())
+                if (const auto* r = componentAs<MeshRenderer>(component.get()))
+                    if (auto found = a.keptAt_.find(r); found != a.keptAt_.end()) a.kept_[found->second].stale = true;
+            for (const Transform* child : t->children()) stack.push_back(child);
         }
-        k.chainLength = n;
     }
 
     // One kept entry for each of this frame's renderers, in their order; an entry stays with its
@@ -431,17 +430,18 @@ struct KeptWalk {
             old.erase(found);
         }
         a.renderers_ = renderers;
+        a.keptAt_.clear();
+        for (std::size_t i = 0; i < a.kept_.size(); ++i) a.keptAt_.emplace(a.kept_[i].renderer, i);
     }
 
     // The world matrix again, and what follows from it, once a link of the chain moved.
     static void refresh(Kept& k) {
-        const Transform& t = k.renderer->gameObject().transform();
-        if (chainUnchanged(k, t)) return;
-        k.model = t.localToWorld();
+        if (!k.stale) return;
+        k.model = k.renderer->gameObject().transform().localToWorld();
         k.position.reset();
         k.lossyScale.reset();
         k.sphereKnown = false;
-        recordChain(k, t);
+        k.stale = false;
     }
 
     static bool inView(SceneAdapter& a, Kept& k, const ViewVolume& view) {
@@ -493,6 +493,7 @@ struct KeptWalk {
     static void addMeshes(SceneAdapter& a, World& world, const std::vector<Track*>& shownTracks, const Overlays& overlays,
                           const ViewVolume& view, RenderList& list) {
         match(a, world.findObjectsOfType<MeshRenderer>());
+        markChanged(a, world);
         std::vector<const Transform*> planes;
         for (Kept& k : a.kept_) {
             if (!k.renderer->enabled()) continue;

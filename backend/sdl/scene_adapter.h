@@ -28,8 +28,8 @@
 // always drawn.
 //
 // A long level costs little more than a short one: each mesh's world pose and bounds are kept
-// from frame to frame and worked out again only when a transform on its chain up to the root, or
-// its mesh, changed; a shadow caster keeps where the tracks lie below it while neither it nor the
+// from frame to frame and worked out again only when the world's change log lists a transform on
+// its chain up to the root (or its mesh changed); a shadow caster keeps where the tracks lie below it while neither it nor the
 // tracks moved, and no ground is looked for under a caster whose shadow could not show. The list
 // is the same as a walk that works everything out afresh (`Walk::plain`, which the tests compare
 // against).
@@ -94,19 +94,10 @@ private:
     };
     static TrackKey keyOf(const Track& track);
 
-    // One link of a transform chain, with its local values as they were when last looked at.
-    struct Link {
-        const Transform* transform = nullptr;
-        glm::vec3 position{0.0f};
-        glm::quat rotation{1, 0, 0, 0};
-        glm::vec3 scale{1.0f};
-    };
-    static constexpr int kChainLinks = 6;
     // What one mesh renderer's chain and mesh gave when last worked out.
     struct Kept {
         MeshRenderer* renderer = nullptr;
-        int chainLength = -1;   // -1: work it out again (also for chains deeper than kept)
-        std::array<Link, kChainLinks> chain;
+        bool stale = true;   // a transform on its chain changed since: work it out again
         glm::mat4 model{1.0f};
         std::optional<glm::vec3> position, lossyScale;   // worked out when first asked for
         // The bounding sphere in the world, for `mesh` at `version`; no entry: not culled.
@@ -133,6 +124,9 @@ private:
     Walk walk_;
     std::vector<MeshRenderer*> renderers_;   // as last walked; kept_ holds one entry for each
     std::vector<Kept> kept_;
+    std::unordered_map<const MeshRenderer*, std::size_t> keptAt_;   // each renderer's entry in kept_
+    const World* changesOf_ = nullptr;   // the world whose change log changeCursor_ reads
+    long changeCursor_ = -1;
     std::vector<std::pair<const Track*, TrackKey>> groundTracks_;
     long tracksVersion_ = 0;   // grows whenever a track that shadows fall on changes
     std::unordered_map<std::string, TrackKey> tracks_;

@@ -158,6 +158,7 @@ Component& World::addComponent(GameObject& object, const TypeInfo& type) {
     for (auto& f : type.fields) f.nameRefs(*c);
     object.components_.push_back(c);
     structureChanged();
+    changed(object.transform_);
     if (object.attached_ && object.activeInHierarchy()) wake(*c);
     return *c;
 }
@@ -393,6 +394,7 @@ void World::setComponentEnabled(Component& c, bool enabled) {
 void World::goLive(GameObject& o) {
     o.liveOrder_ = ++liveOrder_;
     structureChanged();
+    changed(o.transform_);
 }
 
 World::CallOrder World::callOrder(const Component& c) { return {c.object_->liveOrder_, c.order_}; }

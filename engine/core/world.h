@@ -158,9 +158,9 @@ public:
     }
 
     // --- the change log ------------------------------------------------------------------
-    // The transforms whose local pose was set or whose parent changed, and those of objects turned
-    // on or off, whose layer or collider was set, or one of whose components was switched on or
-    // off, for systems that keep copies of their own (world poses, collision shapes): each reader
+    // The transforms whose local pose was set or whose parent changed, and those of objects that
+    // went live, were turned on or off, gained a component, had their layer or a collider field set
+    // or a component switched on or off, for systems that keep copies of their own (world poses, collision shapes): each reader
     // holds a cursor into the log and asks for what was logged since, then looks again at those
     // transforms and everything below them. A transform is
     // listed once however often it is set between two looks. The log is kept short: a reader that

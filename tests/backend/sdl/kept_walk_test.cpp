@@ -76,6 +76,7 @@ struct Change {
 };
 
 Transform& at(World& w, const char* path) { return w.findPath(path)->transform(); }
+Transform& box(World& w) { return w.find("red box")->transform(); }   // wherever it hangs
 
 // A solid step of ground (layer 9) under the red box's usual place.
 void addStep(World& w) {
@@ -161,7 +162,39 @@ INSTANTIATE_TEST_SUITE_P(
                     addStep(w);
                 }},
                {"the step sinks", [](World& w) { at(w, "step").setLocalPosition({-2.6f, -0.2f, 4}); }},
-               {"the step is off", [](World& w) { w.findPath("step")->setActive(false); }}}}),
+               {"the step is off", [](World& w) { w.findPath("step")->setActive(false); }}}},
+        Story{"world_setters_and_deep_chains",
+              {{"under a chain seven deep", [](World& w) {
+                    GameObject* link = nullptr;
+                    for (int i = 0; i < 7; ++i) {
+                        link = &w.createObject("link", link);
+                        link->transform().setLocalPosition({0, 0, 1});
+                    }
+                    box(w).setParent(&link->transform(), false);
+                }},
+               {"the chain's root moves", [](World& w) { at(w, "link").setLocalPosition({1, 0, 2}); }},
+               {"a middle link turns", [](World& w) { at(w, "link/link/link").setEulerAngles({0, 20, 0}); }},
+               {"the root grows", [](World& w) { at(w, "link").setLocalScale(glm::vec3(1.5f)); }},
+               {"put by its world position", [](World& w) { box(w).setPosition({-1, 1, 6}); }},
+               {"turned by its world rotation", [](World& w) { box(w).setRotation(glm::quat(glm::radians(glm::vec3(0, 45, 0)))); }},
+               {"moved and turned in place", [](World& w) {
+                    box(w).translate({0, 0, 2});
+                    box(w).rotate({10, 0, 0}, true);
+                }},
+               {"turned to face a point", [](World& w) { box(w).lookAt({5, 1, 20}); }},
+               {"back to the root keeping its world scale", [](World& w) { box(w).setParent(nullptr, true); }},
+               {"the chain's root moves away", [](World& w) { at(w, "link").setLocalPosition({50, 0, 2}); }}}},
+        Story{"made_while_running",
+              {{"a mesh added to an object left at the origin", [](World& w) {
+                    w.createObject("made").addComponent<MeshRenderer>().mesh = "box";
+                }},
+               {"the red box removed", [](World& w) { w.remove(*w.findPath("red box")); }},
+               {"another object with a mesh, in view", [](World& w) {
+                    GameObject& o = w.createObject("made again");
+                    o.addComponent<MeshRenderer>().mesh = "sphere";
+                    o.transform().setLocalPosition({1, 1, 7});
+                }},
+               {"a mesh added to the ball", [](World& w) { w.findPath("blue ball")->addComponent<MeshRenderer>().mesh = "box"; }}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The red box swept through the space around the view, high and low, small and large, over the

@@ -219,6 +219,38 @@ const RayCase kRayCases[] = {
          nearBox(l).getComponent<Collider>()->setEnabled(false);
      },
      [](Level& l) { nearBox(l).getComponent<Collider>()->setEnabled(true); }, 100, "near", 4.5f},
+    {"a collider re-parented after the step under an object further back",
+     [](Level& l) {
+         nearAndFar(l);
+         l.object("holder", {0, 0, -3});
+     },
+     [](Level& l) { nearBox(l).transform().setParent(&l.world.findPath("holder")->transform(), false); }, 100, "near",
+     1.5f},
+    {"a collider whose parent grew after the step",
+     [](Level& l) {
+         GameObject& parent = l.object("obstacle", {0, 0, 0});
+         l.box("near", {0, 0, 5}, glm::vec3(1), false, 0, &parent);
+     },
+     [](Level& l) { l.world.findPath("obstacle")->transform().setLocalScale(glm::vec3(2)); }, 100, "near", 9},
+    {"a collider whose parent was switched on after the step",
+     [](Level& l) {
+         l.box("far", {0, 0, 10});
+         GameObject& parent = l.object("obstacle", {0, 0, 0});
+         l.box("near", {0, 0, 5}, glm::vec3(1), false, 0, &parent);
+         parent.setActive(false);
+     },
+     [](Level& l) { l.world.findPath("obstacle")->setActive(true); }, 100, "near", 4.5f},
+    {"a collider moved after thousands of other objects moved",
+     [](Level& l) {
+         nearAndFar(l);
+         GameObject& crowd = l.object("crowd", {0, 0, 0});
+         for (int i = 0; i < 5000; ++i) l.object("one", {0, 50, 0}, &crowd);
+     },
+     [](Level& l) {
+         for (GameObject* one : l.world.findPath("crowd")->children()) one->transform().setLocalPosition({0, 60, 0});
+         setZ(nearBox(l).transform(), 3);
+     },
+     100, "near", 2.5f},
     // Chains up to six transforms long are remembered link by link; longer ones are worked out
     // every time. Either way a move of the root carries the collider along.
     {"a collider six links below a moved root",
