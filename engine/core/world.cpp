@@ -613,6 +613,7 @@ void World::removeComponentsPending() {
         }
         c->destroyed_ = true;
         if (c->awoken_) guard(*c, "onDestroy", [&] { c->onDestroy(); });
+        changed(c->object_->transform_);   // a body gone from its object: its colliders have another
         auto& list = c->object_->components_;
         std::erase(list, c);
         dropped.push_back(std::move(c));

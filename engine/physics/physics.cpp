@@ -299,13 +299,14 @@ void Physics::prefetch(std::size_t index) const {
 }
 
 // What changed since the last pass: every collider at or below a transform the world's change log
-// lists since then is due (a pose, layer, collider field, or on/off switch set). False when
-// every collider must be looked at: the structure changed (components came or went, objects were
-// re-parented, so colliders' bodies may differ) or the log no longer reaches back.
+// lists since then is due (a pose, layer, collider field or on/off switch set, a component added
+// or removed, a re-parenting: all that can give a collider another body lists it too). False when
+// every collider must be looked at: the log no longer reaches back, or a ray's pass over every
+// collider left some unseen.
 bool Physics::gather() {
     if (!scene_) return false;
     const bool reaches = scene_->changesSince(changeCursor_, [this](Transform& t) { markBelow(t); });
-    return reaches && scene_->structureVersion() == everyAtStructure_;
+    return reaches && !lookAtEvery_;
 }
 
 void Physics::markBelow(const Transform& changed) {
@@ -341,7 +342,7 @@ void Physics::syncAll(long structureVersion) {
 
 void Physics::syncEvery(long structureVersion) {
     due_.clear();
-    everyAtStructure_ = scene_ ? scene_->structureVersion() : -1;
+    lookAtEvery_ = false;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < synced_.size(); ++i) {
         prefetch(i + kPrefetchAhead);
@@ -382,7 +383,7 @@ void Physics::syncForRay(std::uint32_t layerMask) {
 // As syncForRay, over every collider. What it leaves may have changed unseen: the next step
 // looks at every collider again.
 void Physics::syncEveryForRay(std::uint32_t layerMask) {
-    everyAtStructure_ = -1;
+    lookAtEvery_ = true;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < synced_.size(); ++i) {
         prefetch(i + kPrefetchAhead);

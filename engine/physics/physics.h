@@ -179,7 +179,7 @@ private:
     // differs from the one it was found at.
     void sync(std::size_t index, bool withBody, long structureVersion = 0);
     // The passes look only at the colliders listed as due, unless gather() finds that everything
-    // must be looked at (a new physics, components come or gone, a long stretch unread).
+    // must be looked at (a new physics, a long stretch of the change log unread).
     bool gather();
     void markBelow(const Transform& changed);
     void keepDue(std::size_t index, std::vector<physics::ColliderId>& due) const;
@@ -194,7 +194,7 @@ private:
     physics::CollisionWorld world_;
     World* scene_ = nullptr;
     long changeCursor_ = -1;            // where the world's change log was last read
-    long everyAtStructure_ = -1;        // the structure version at the last pass over every collider
+    bool lookAtEvery_ = true;           // the next pass looks at every collider
     // What to look at again: colliders at or below a transform the change log listed, and those
     // whose pose is worked out afresh every time (chains deeper than kept, NaN, swept bodies).
     std::vector<physics::ColliderId> due_;
