@@ -150,6 +150,7 @@ struct Renderer::Impl {
     void resolveMultisampled();
     void stretchScene(glm::ivec2 windowSize);
     void ensureQuadIndices(std::size_t quads);
+    void uploadFont();
     const GpuMesh* mesh(const std::string& name);
     GLuint picture(const std::string& name);
     void report(const char* what, const std::string& name, std::vector<std::string>& list);
@@ -207,12 +208,7 @@ void Renderer::Impl::init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
     glGenTextures(1, &fontTexture);
-    glBindTexture(GL_TEXTURE_2D, fontTexture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::atlasWidth, font.rows(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                 font.pixels().data());
-    fontRows = font.rows();
-    font.markClean();
+    uploadFont();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -345,6 +341,16 @@ void Renderer::Impl::release() {
     for (GLuint program : {skyProgram, meshProgram, quadProgram, uiProgram, stretchProgram}) glDeleteProgram(program);
     dropSceneTarget();
     dropMultisampledTarget();
+}
+
+// The whole atlas into the font texture, at the atlas's present height.
+void Renderer::Impl::uploadFont() {
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::atlasWidth, font.rows(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font.pixels().data());
+    fontRows = font.rows();
+    font.markClean();
 }
 
 void Renderer::Impl::ensureQuadIndices(std::size_t quads) {
@@ -620,14 +626,7 @@ void Renderer::Impl::buildUi(const RenderList& list) {
         stats = counted;
         layOutUi(list);
     }
-    if (font.rows() != fontRows) {
-        glBindTexture(GL_TEXTURE_2D, fontTexture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::atlasWidth, font.rows(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                     font.pixels().data());
-        fontRows = font.rows();
-        font.markClean();
-    }
+    if (font.rows() != fontRows) uploadFont();
     glm::ivec2 dirty = font.dirtyRows();
     if (dirty.x != dirty.y) {  // glyphs baked this frame
         glBindTexture(GL_TEXTURE_2D, fontTexture);

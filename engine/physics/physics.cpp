@@ -302,11 +302,14 @@ void Physics::prefetch(std::size_t index) const {
 // lists since then is due (a pose, layer, collider field or on/off switch set, a component added
 // or removed, a re-parenting: all that can give a collider another body lists it too). False when
 // every collider must be looked at: the log no longer reaches back, or a ray's pass over every
-// collider left some unseen.
+// collider left some unseen. When true, the due list holds each collider once, in order.
 bool Physics::gather() {
     if (!scene_) return false;
     const bool reaches = scene_->changesSince(changeCursor_, [this](Transform& t) { markBelow(t); });
-    return reaches && !lookAtEvery_;
+    if (!reaches || lookAtEvery_) return false;
+    std::sort(due_.begin(), due_.end());
+    due_.erase(std::unique(due_.begin(), due_.end()), due_.end());
+    return true;
 }
 
 void Physics::markBelow(const Transform& changed) {
@@ -320,6 +323,13 @@ void Physics::markBelow(const Transform& changed) {
     }
 }
 
+// After a pass over every collider: the first `kept` of them are the ones still there.
+void Physics::keepFirst(std::size_t kept) {
+    colliders_.resize(kept);
+    synced_.resize(kept);
+    cold_.resize(kept);
+}
+
 // A collider whose pose is worked out afresh at every look stays due.
 void Physics::keepDue(std::size_t index, std::vector<physics::ColliderId>& due) const {
     if (synced_[index].chainLength < 0) due.push_back(synced_[index].id);
@@ -327,8 +337,6 @@ void Physics::keepDue(std::size_t index, std::vector<physics::ColliderId>& due) 
 
 void Physics::syncAll(long structureVersion) {
     if (!gather()) return syncEvery(structureVersion);
-    std::sort(due_.begin(), due_.end());
-    due_.erase(std::unique(due_.begin(), due_.end()), due_.end());
     std::vector<physics::ColliderId> still;
     for (physics::ColliderId id : due_) {
         const std::size_t i = indexOf(id);
@@ -351,9 +359,7 @@ void Physics::syncEvery(long structureVersion) {
         sync(kept, true, structureVersion);
         keepDue(kept++, due_);
     }
-    colliders_.resize(kept);
-    synced_.resize(kept);
-    cold_.resize(kept);
+    keepFirst(kept);
 }
 
 // A ray cannot hit a collider on a layer it ignores, wherever that stands: such a collider
@@ -361,8 +367,6 @@ void Physics::syncEvery(long structureVersion) {
 // layers a given ray ignores, and a race casts several rays each step.
 void Physics::syncForRay(std::uint32_t layerMask) {
     if (!gather()) return syncEveryForRay(layerMask);
-    std::sort(due_.begin(), due_.end());
-    due_.erase(std::unique(due_.begin(), due_.end()), due_.end());
     std::vector<physics::ColliderId> still;
     for (physics::ColliderId id : due_) {
         const std::size_t i = indexOf(id);
@@ -394,9 +398,7 @@ void Physics::syncEveryForRay(std::uint32_t layerMask) {
         if (layer != s.layer || (layerMask & (1u << layer)) != 0) sync(kept, false);
         ++kept;
     }
-    colliders_.resize(kept);
-    synced_.resize(kept);
-    cold_.resize(kept);
+    keepFirst(kept);
 }
 
 // ---------------------------------------------------------------------------------------------

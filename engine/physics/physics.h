@@ -187,6 +187,7 @@ private:
     void syncForRay(std::uint32_t layerMask);
     void syncEvery(long structureVersion);
     void syncEveryForRay(std::uint32_t layerMask);
+    void keepFirst(std::size_t kept);
     void moveBodies(World& world);
     glm::vec3 sweptMove(Rigidbody& body, const std::vector<physics::ColliderId>& solids, glm::vec3 delta);
     void sendTriggerEntries(World& world);
