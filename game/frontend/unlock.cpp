@@ -1,5 +1,7 @@
 #include "game/frontend/unlock.h"
 
+#include <string>
+
 #include "engine/anim/animator_component.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
@@ -34,6 +36,8 @@ void unlockCharacterScript::start() {
     anim = gameObject().ref<Animator>();
     unlockCharImage = refTo(&slidersize::pictureOf(*item));
     currentImage->picture = unlockCharImage->picture;
+    if (Text* line = detailText.get())
+        line->text = item->name() + " can be yours for " + std::to_string(next->ObjPrice) + " coins.";
     UnlockPanel->setActive(true);
     anim->setEnabled(true);
     charNo += 1;
@@ -67,6 +71,7 @@ void unlockCharacterScript::reflect(Reflect<unlockCharacterScript>& r) {
         .field("myImage", &unlockCharacterScript::myImage)
         .field("charNo", &unlockCharacterScript::charNo).note("the item to announce; once shown, the next")
         .field("anim", &unlockCharacterScript::anim)
+        .field("detailText", &unlockCharacterScript::detailText).note("optional: the line that names the character and its price")
         .method("selectCharMethod", &unlockCharacterScript::selectCharMethod)
         .method("ExitButton", &unlockCharacterScript::ExitButton);
 }

@@ -15,6 +15,7 @@ namespace glyph {
 class Animator;
 class GameObject;
 class Image;
+class Text;
 }  // namespace glyph
 
 namespace glyph::game {
@@ -29,6 +30,7 @@ public:
     Ref<Image> myImage;               // the image on this object, enabled while the prompt is up
     int charNo = 0;                   // the item to announce; once shown, that number + 1
     Ref<Animator> anim;               // this object's own controller, enabled with the prompt
+    Ref<Text> detailText;             // optional: the line that names the character and its price
 
     void start() override;
 

@@ -226,6 +226,10 @@ TEST_F(Shop, UnlockPromptAnnouncesEachAffordableItemOnceInOrder) {
         if (n < items) {
             EXPECT_EQ(componentAt<Image>(world(), "Canvas/unlock/card/picture").picture,
                       slidersize::pictureOf(*objectAt(world(), kItems).child(n)).picture);
+            // The card names the character it shows, at that character's price.
+            const std::string& line = componentAt<Text>(world(), "Canvas/unlock/card/detail").text;
+            EXPECT_EQ(line, objectAt(world(), kItems).child(n)->name() + " can be yours for " +
+                                std::to_string(price(n)) + " coins.");
         }
     }
 }
