@@ -41,6 +41,8 @@ struct UiVertex {
     glm::vec2 position;  // UI pixels
     glm::vec2 uv;
     glm::vec2 local;     // pixels from the item's bottom-left, for rounded corners
+    glm::vec4 color;     // the item's
+    glm::vec3 sizeRadius;  // the item's size in pixels and corner radius
 };
 
 struct GpuMesh {
@@ -63,12 +65,12 @@ struct QuadBatch {
     std::size_t firstQuad, quadCount;
 };
 
+enum UiKind { PictureItem = 0, TextItem = 1, PlainItem = 2 };
+
+// A run of UI items of one kind and texture, drawn in one call.
 struct UiDraw {
-    int mode;  // 0 rectangle with a picture, 1 text, 2 plain rectangle
+    UiKind kind;
     GLuint texture;
-    glm::vec4 color;
-    glm::vec2 size;
-    float radius;
     std::size_t firstQuad, quadCount;
 };
 
@@ -102,7 +104,8 @@ struct Renderer::Impl {
     std::set<std::string> reported;  // names already written to stderr
     bool drawnBefore = false;        // a draw call made in this context
 
-    GLuint skyProgram = 0, meshProgram = 0, quadProgram = 0, uiProgram = 0, stretchProgram = 0;
+    GLuint skyProgram = 0, meshProgram = 0, quadProgram = 0, stretchProgram = 0;
+    GLuint uiPrograms[3] = {0, 0, 0};  // by UiKind
     // The 3D pass's own target, when it is drawn at less than the window's resolution or
     // multisampled: a colour texture to stretch over the window, with a depth buffer when the 3D
     // pass is drawn straight into it.
@@ -171,7 +174,10 @@ void Renderer::Impl::init() {
     skyProgram = buildProgram("sky", h + shaders::skyVertex, h + shaders::skyFragment);
     meshProgram = buildProgram("mesh", h + shaders::meshVertex, h + shaders::fog + shaders::meshFragment);
     quadProgram = buildProgram("quad", h + shaders::quadVertex, h + shaders::fog + shaders::quadFragment);
-    uiProgram = buildProgram("ui", h + shaders::uiVertex, h + shaders::uiFragment);
+    const std::string uiVertex = h + shaders::uiVertex, uiFragment = h + shaders::uiInputs;
+    uiPrograms[PictureItem] = buildProgram("ui picture", uiVertex, uiFragment + shaders::uiCover + shaders::uiPictureFragment);
+    uiPrograms[TextItem] = buildProgram("ui text", uiVertex, uiFragment + shaders::uiTextFragment);
+    uiPrograms[PlainItem] = buildProgram("ui plain", uiVertex, uiFragment + shaders::uiCover + shaders::uiPlainFragment);
     stretchProgram = buildProgram("stretch", h + shaders::stretchVertex, h + shaders::stretchFragment);
     // Every program is built: the driver may let go of its compiler (Mesa's copy of the shading
     // language's built-in functions is several megabytes). It comes back if one is ever built again.
@@ -196,6 +202,8 @@ void Renderer::Impl::init() {
     bindFloatAttribute(0, 2, sizeof(UiVertex), offsetof(UiVertex, position));
     bindFloatAttribute(1, 2, sizeof(UiVertex), offsetof(UiVertex, uv));
     bindFloatAttribute(2, 2, sizeof(UiVertex), offsetof(UiVertex, local));
+    bindFloatAttribute(3, 4, sizeof(UiVertex), offsetof(UiVertex, color));
+    bindFloatAttribute(4, 3, sizeof(UiVertex), offsetof(UiVertex, sizeRadius));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices);
     glBindVertexArray(0);
     ensureQuadIndices(4096);
@@ -338,7 +346,8 @@ void Renderer::Impl::release() {
     glDeleteBuffers(3, buffers);
     const GLuint arrays[] = {emptyVao, quadVao, uiVao};
     glDeleteVertexArrays(3, arrays);
-    for (GLuint program : {skyProgram, meshProgram, quadProgram, uiProgram, stretchProgram}) glDeleteProgram(program);
+    for (GLuint program : {skyProgram, meshProgram, quadProgram, stretchProgram}) glDeleteProgram(program);
+    for (GLuint program : uiPrograms) glDeleteProgram(program);
     dropSceneTarget();
     dropMultisampledTarget();
 }
@@ -640,6 +649,16 @@ void Renderer::Impl::buildUi(const RenderList& list) {
 void Renderer::Impl::layOutUi(const RenderList& list) {
     uiVertices.clear();
     uiDraws.clear();
+    // Items in paint order; one of the same kind and texture as the item before joins its draw.
+    auto add = [&](UiKind kind, GLuint texture, std::size_t first) {
+        const std::size_t count = uiVertices.size() / 4 - first;
+        if (count == 0) return;
+        if (!uiDraws.empty() && uiDraws.back().kind == kind && uiDraws.back().texture == texture) {
+            uiDraws.back().quadCount += count;
+        } else {
+            uiDraws.push_back({kind, texture, first, count});
+        }
+    };
     for (const UiItem& item : list.ui.items) {
         std::size_t first = uiVertices.size() / 4;
         if (const auto* r = std::get_if<UiPanel>(&item)) {
@@ -647,19 +666,21 @@ void Renderer::Impl::layOutUi(const RenderList& list) {
             // A see-through panel (a full-screen touch area) would still cost a pass over every
             // pixel it covers, for nothing: a software renderer loses a third of a large frame to it.
             if (a.width <= 0.0f || a.height <= 0.0f || r->color.a <= 0.0f) continue;
-            pushQuad(uiVertices, UiVertex{{a.x, a.y}, {0, 0}, {0, 0}}, UiVertex{{a.x, a.y + a.height}, {0, 1}, {0, a.height}},
-                     UiVertex{{a.x + a.width, a.y + a.height}, {1, 1}, {a.width, a.height}},
-                     UiVertex{{a.x + a.width, a.y}, {1, 0}, {a.width, 0}});
+            const glm::vec3 sizeRadius(a.width, a.height, r->cornerRadius);
+            pushQuad(uiVertices, UiVertex{{a.x, a.y}, {0, 0}, {0, 0}, r->color, sizeRadius},
+                     UiVertex{{a.x, a.y + a.height}, {0, 1}, {0, a.height}, r->color, sizeRadius},
+                     UiVertex{{a.x + a.width, a.y + a.height}, {1, 1}, {a.width, a.height}, r->color, sizeRadius},
+                     UiVertex{{a.x + a.width, a.y}, {1, 0}, {a.width, 0}, r->color, sizeRadius});
             const GLuint texture = picture(r->picture);
-            uiDraws.push_back({texture == whiteTexture ? 2 : 0, texture, r->color, {a.width, a.height}, r->cornerRadius, first, 1});
+            add(texture == whiteTexture ? PlainItem : PictureItem, texture, first);
         } else {
             const UiText& t = std::get<UiText>(item);
+            const glm::vec4 c = t.color;
             for (const GlyphQuad& g : layoutText(font, t)) {
-                pushQuad(uiVertices, UiVertex{g.min, g.uvMin, {}}, UiVertex{{g.min.x, g.max.y}, {g.uvMin.x, g.uvMax.y}, {}},
-                         UiVertex{g.max, g.uvMax, {}}, UiVertex{{g.max.x, g.min.y}, {g.uvMax.x, g.uvMin.y}, {}});
+                pushQuad(uiVertices, UiVertex{g.min, g.uvMin, {}, c, {}}, UiVertex{{g.min.x, g.max.y}, {g.uvMin.x, g.uvMax.y}, {}, c, {}},
+                         UiVertex{g.max, g.uvMax, {}, c, {}}, UiVertex{{g.max.x, g.min.y}, {g.uvMax.x, g.uvMin.y}, {}, c, {}});
             }
-            std::size_t count = uiVertices.size() / 4 - first;
-            if (count > 0) uiDraws.push_back({1, fontTexture, t.color, {}, 0.0f, first, count});
+            add(TextItem, fontTexture, first);
         }
         ++stats.uiItems;
     }
@@ -673,18 +694,15 @@ void Renderer::Impl::drawUi(const RenderList& list) {
                  GL_STREAM_DRAW);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    glUseProgram(uiProgram);
-    glUniform2f(uniform(uiProgram, "uScreen"), std::max(list.ui.width, 1.0f), std::max(list.ui.height, 1.0f));
-    glUniform1i(uniform(uiProgram, "uTexture"), 0);
-    const GLint modeAt = uniform(uiProgram, "uMode"), colorAt = uniform(uiProgram, "uColor");
-    const GLint sizeAt = uniform(uiProgram, "uSize"), radiusAt = uniform(uiProgram, "uRadius");
+    for (GLuint program : uiPrograms) {
+        glUseProgram(program);
+        glUniform2f(uniform(program, "uScreen"), std::max(list.ui.width, 1.0f), std::max(list.ui.height, 1.0f));
+        glUniform1i(uniform(program, "uTexture"), 0);
+    }
     glBindVertexArray(uiVao);
     glActiveTexture(GL_TEXTURE0);
     for (const UiDraw& d : uiDraws) {
-        glUniform1i(modeAt, d.mode);
-        glUniform4fv(colorAt, 1, glm::value_ptr(d.color));
-        glUniform2fv(sizeAt, 1, glm::value_ptr(d.size));
-        glUniform1f(radiusAt, d.radius);
+        glUseProgram(uiPrograms[d.kind]);
         glBindTexture(GL_TEXTURE_2D, d.texture);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.quadCount * 6), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(d.firstQuad * 6 * sizeof(std::uint32_t)));

@@ -149,46 +149,73 @@ void main() {
 }
 )";
 
+// The UI: every item's colour, size and corner radius ride on its vertices, so a run of items
+// of one kind is one draw. Each kind has a program of its own: a software renderer runs every
+// branch of a shader for every pixel, so one program for all three would read the texture twice
+// and work out the text's edge for every panel.
 inline constexpr const char* uiVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec2 aLocal;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec3 aSizeRadius;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec2 vLocal;
+flat out vec4 vColor;
+flat out vec3 vSizeRadius;
 void main() {
     vUv = aUv;
     vLocal = aLocal;
+    vColor = aColor;
+    vSizeRadius = aSizeRadius;
     gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-inline constexpr const char* uiFragment = R"(
-uniform int uMode;  // 0 rectangle with a picture, 1 text, 2 plain rectangle
+inline constexpr const char* uiInputs = R"(
 uniform sampler2D uTexture;
-uniform vec4 uColor;
-uniform vec2 uSize;
-uniform float uRadius;
 in vec2 vUv;
 in vec2 vLocal;
+flat in vec4 vColor;
+flat in vec3 vSizeRadius;  // the item's size in pixels, its corner radius
 out vec4 outColor;
+)";
+
+inline constexpr const char* uiTextFragment = R"(
 void main() {
-    vec4 color = vec4(uColor.rgb * uColor.a, uColor.a);
-    if (uMode == 1) {
-        float d = texture(uTexture, vUv).r;
-        float w = max(fwidth(d) * 0.7, 1e-4);
-        outColor = color * smoothstep(0.5 - w, 0.5 + w, d);
-        return;
-    }
-    float cover = 1.0;
-    if (uRadius > 0.0) {
-        float r = min(uRadius, 0.5 * min(uSize.x, uSize.y));
-        vec2 q = abs(vLocal - 0.5 * uSize) - (0.5 * uSize - r);
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        cover = clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
-    }
-    // A plain panel (most of them, some as large as the screen) reads no texture.
-    outColor = (uMode == 2 ? color : texture(uTexture, vUv) * color) * cover;
+    vec4 color = vec4(vColor.rgb * vColor.a, vColor.a);
+    float d = texture(uTexture, vUv).r;
+    float w = max(fwidth(d) * 0.7, 1e-4);
+    outColor = color * smoothstep(0.5 - w, 0.5 + w, d);
+}
+)";
+
+// How much of the pixel a panel with rounded corners covers.
+inline constexpr const char* uiCover = R"(
+float cover() {
+    vec2 size = vSizeRadius.xy;
+    float radius = vSizeRadius.z;
+    if (radius <= 0.0) return 1.0;
+    float r = min(radius, 0.5 * min(size.x, size.y));
+    vec2 q = abs(vLocal - 0.5 * size) - (0.5 * size - r);
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    return clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
+}
+)";
+
+// A plain panel (most of them, some as large as the screen) reads no texture.
+inline constexpr const char* uiPlainFragment = R"(
+void main() {
+    vec4 color = vec4(vColor.rgb * vColor.a, vColor.a);
+    outColor = color * cover();
+}
+)";
+
+inline constexpr const char* uiPictureFragment = R"(
+void main() {
+    vec4 color = vec4(vColor.rgb * vColor.a, vColor.a);
+    outColor = (texture(uTexture, vUv) * color) * cover();
 }
 )";
 
