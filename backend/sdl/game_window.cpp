@@ -73,7 +73,8 @@ public:
     Loop(const RunOptions& options, const WindowRun& run, GameSession& session, Window& window, std::unique_ptr<FontAtlas> font)
         : options_(options), run_(run), session_(session), window_(window), world_(session.world()),
           assets_(world_.service<AssetsDir>().path), services_(provideDesktopServices(world_, assets_)),
-          adapter_(meshes_, pictures_), renderer_(meshes_, pictures_, std::move(font)), sound_(SoundPlayer::soundFolder(assets_), DeviceOpening::Aside),
+          adapter_(meshes_, pictures_), renderer_(meshes_, pictures_, std::move(font)),
+          sound_(SoundPlayer::soundFolder(assets_), DeviceOpening::Later),
           input_(world_), events_(world_, input_, *services_.adverts, options.screenHeight),
           frameInterval_(refreshInterval(window)),
           sceneScale_(RenderScale::fromSettings(assets_, frameInterval_, softwareRenderer())) {
@@ -145,7 +146,13 @@ private:
         takeScreenshots();
         window_.present();
         sceneScale_.frameTook(std::chrono::duration<double>(Clock::now() - begun).count());
-        if (frames_ == 1) reportFirstFrame();
+        if (frames_ == 1) {
+            // Only now: opening the device loads the mixer and its codecs' libraries (tens of
+            // them), and while the library loader is busy with those, the GL driver waits for it
+            // at each shader it compiles for the first frame.
+            sound_.openAside();
+            reportFirstFrame();
+        }
     }
 
     // For bench/window_figures: with GLYPHRUN_STARTUP_CLOCK set, the moment the first frame is on

@@ -236,7 +236,14 @@ std::string openDevice() {
 
 SoundPlayer::SoundPlayer(std::string folder, DeviceOpening opening) : folder_(std::move(folder)) {
     if (opening == DeviceOpening::Aside) opening_ = std::async(std::launch::async, openDevice);
+    else if (opening == DeviceOpening::Later) openingLater_ = true;
     else opened(openDevice());
+}
+
+void SoundPlayer::openAside() {
+    if (!openingLater_) return;
+    openingLater_ = false;
+    opening_ = std::async(std::launch::async, openDevice);
 }
 
 SoundPlayer::SoundPlayer(std::string folder, std::function<void()> first) : folder_(std::move(folder)) {
@@ -261,7 +268,7 @@ void SoundPlayer::opened(const std::string& problem) {
 }
 
 bool SoundPlayer::settle(bool wait) {
-    if (!opening_.valid()) return open_;
+    if (!opening_.valid()) return open_ || openingLater_;
     if (!wait && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return true;
     opened(opening_.get());
     return open_;

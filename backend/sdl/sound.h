@@ -15,8 +15,10 @@
 // line says so, nothing fails.
 //
 // Opening the device can take a tenth of a second and more (without a sound card SDL tries one
-// sound system after another): the window has it opened on a thread of its own
-// (DeviceOpening::Aside) and draws meanwhile. What the sources ask for before it is open (loops,
+// sound system after another): the window has it opened on a thread of its own once its first
+// frame is on the screen (DeviceOpening::Later, openAside(): loading the mixer's libraries holds
+// up the GL driver's shader compiles meanwhile) and draws meanwhile. What the sources ask for
+// before it is open (loops,
 // music, a one-shot the game already counts as done) starts once it is; until then the mixer is
 // not touched. The opening thread makes the only SDL calls off the window's thread; the window
 // makes no SDL_Init or SDL_Quit call of its own while it runs (SDL's subsystem counts are not
@@ -44,6 +46,7 @@ namespace glyph::sdl {
 enum class DeviceOpening {
     Now,     // in the constructor
     Aside,   // on a thread of its own, begun in the constructor
+    Later,   // on a thread of its own, begun by openAside() (the window: once its first frame shows)
 };
 
 class SoundPlayer {
@@ -55,6 +58,9 @@ public:
     ~SoundPlayer();
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
+
+    // Begins opening a DeviceOpening::Later device aside; does nothing once begun, or otherwise.
+    void openAside();
 
     // The device is open (false while it is still being opened aside).
     bool audible() const { return open_; }
@@ -105,6 +111,7 @@ private:
     mutable std::map<std::string, std::string> clipFiles_;   // clip -> its file, or "" for none
     std::unique_ptr<Maker> maker_;
     std::future<std::string> opening_;   // the problem ("" once open); valid until settled
+    bool openingLater_ = false;          // DeviceOpening::Later, not begun yet: counts as opening
     bool open_ = false;
     bool paused_ = false;
     std::vector<Voice> voices_;

@@ -187,6 +187,34 @@ TEST_F(SoundTest, ADeviceThatOpensAfterTheLastFrameIsClosed) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
+// The window has the device opened only once its first frame is on the screen: until it asks,
+// the audio system is not started, the frames meanwhile are remembered as for a device still
+// opening, and a player the game ends before it asks never starts it at all.
+TEST_F(SoundTest, ADeviceOpenedLaterIsUntouchedUntilAskedForAndThenPlaysWhatWasAsked) {
+    player_.reset();
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    player_ = std::make_unique<SoundPlayer>(kSounds, DeviceOpening::Later);
+    source("whoosh", true);
+    AudioSource& pop = source("pop");   // 0.15 s
+    for (int f = 0; f < 12; ++f) frame();
+    EXPECT_FALSE(pop.isPlaying()) << "the game counts the pop done";
+    player_->finishMaking();   // nothing to wait for: not asked to open yet
+    EXPECT_FALSE(player_->audible());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+
+    player_->openAside();
+    player_->openAside();   // once begun, asking again changes nothing
+    player_->finishMaking();
+    frame();
+    ASSERT_TRUE(player_->audible());
+    EXPECT_EQ(player_->effectsPlaying(), 2) << "the loop and the late pop";
+
+    player_ = std::make_unique<SoundPlayer>(kSounds, DeviceOpening::Later);
+    frame();
+    player_.reset();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
 // A WAV file in the sound folder adds a clip, or takes the place of the game's own.
 TEST(SoundFiles, AFileInTheSoundFolderPlaysBeforeTheGameOwnClip) {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "glyph_sound_files";
