@@ -41,6 +41,11 @@ std::string StreamFiles::read(const std::string& path, std::size_t largest) cons
     return text;
 }
 
+FileBytes StreamFiles::view(const std::string& path, std::size_t largest) const {
+    if (PlainFiles::checkOnDisk(path, largest)) return PlainFiles().view(path, largest);
+    return FileBytes(read(path, largest));
+}
+
 bool StreamFiles::exists(const std::string& path) const {
     try {
         PlainFiles::checkOnDisk(path, kLargestDataFile);

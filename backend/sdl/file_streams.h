@@ -13,6 +13,8 @@ namespace glyph::sdl {
 class StreamFiles : public FileSystem {
 public:
     std::string read(const std::string& path, std::size_t largest = kLargestDataFile) const override;
+    // A file on disk is mapped as PlainFiles maps it; a packed asset is read.
+    FileBytes view(const std::string& path, std::size_t largest = kLargestDataFile) const override;
     bool exists(const std::string& path) const override;
     std::vector<std::string> list(const std::string& folder) const override;   // local folders only
 };

@@ -55,7 +55,7 @@ std::u32string decodeUtf8(std::string_view text) {
 }
 
 struct FontAtlas::Face {
-    std::vector<unsigned char> data;
+    FileBytes data;   // mapped: only the tables and outlines looked at are read in
     stbtt_fontinfo info{};
     float scale = 1.0f;  // font units to baked texels
     std::string path;
@@ -67,8 +67,7 @@ std::unique_ptr<FontAtlas::Face> FontAtlas::readFace(const std::string& path, in
     face->path = path;
     face->index = index;
     try {
-        const std::string bytes = files().read(path);
-        face->data.assign(bytes.begin(), bytes.end());
+        face->data = files().view(path);
     } catch (const FileError&) {
         return nullptr;
     }

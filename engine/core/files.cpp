@@ -4,6 +4,14 @@
 #include <filesystem>
 #include <fstream>
 
+#if __has_include(<sys/mman.h>)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define GLYPH_FILES_MAP 1
+#endif
+
 namespace glyph {
 
 namespace {
@@ -48,6 +56,54 @@ std::string PlainFiles::read(const std::string& path, std::size_t largest) const
     if (text.size() > largest) throw FileError(path, "is larger than the " + sizeText(largest) + " a data file may hold");
     if (in.bad()) throw FileError(path, "cannot be read");
     return text;
+}
+
+FileBytes FileBytes::mapped(const void* at, std::size_t size) {
+    FileBytes bytes;
+    bytes.map_ = at;
+    bytes.mapSize_ = size;
+    return bytes;
+}
+
+FileBytes::~FileBytes() {
+#ifdef GLYPH_FILES_MAP
+    if (map_) munmap(const_cast<void*>(map_), mapSize_);
+#endif
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : read_(std::move(other.read_)), map_(std::exchange(other.map_, nullptr)), mapSize_(std::exchange(other.mapSize_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    if (this != &other) {
+        FileBytes gone(std::move(*this));
+        read_ = std::move(other.read_);
+        map_ = std::exchange(other.map_, nullptr);
+        mapSize_ = std::exchange(other.mapSize_, 0);
+    }
+    return *this;
+}
+
+FileBytes PlainFiles::view(const std::string& path, std::size_t largest) const {
+#ifdef GLYPH_FILES_MAP
+    if (!checkOnDisk(path, largest)) throw FileError(path, "does not exist");
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FileError(path, "cannot be opened");
+    // Looked at again as opened: the path may have been given to something else since.
+    struct stat info {};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const auto size = static_cast<std::uintmax_t>(regular ? info.st_size : 0);
+    if (size > largest) {
+        close(fd);
+        throw FileError(path, "is larger than the " + sizeText(largest) + " a data file may hold");
+    }
+    void* at = size > 0 ? mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    close(fd);
+    if (at != MAP_FAILED) return FileBytes::mapped(at, static_cast<std::size_t>(size));
+#endif
+    // What cannot be mapped (an empty file, one of the system's files that tell no size) is read
+    // and checked as ever.
+    return FileBytes(read(path, largest));
 }
 
 bool PlainFiles::exists(const std::string& path) const {

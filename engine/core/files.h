@@ -5,6 +5,7 @@
 // own.
 //
 //   std::string text = files().read(assets.file("settings.json"));   // throws FileError
+//   FileBytes font = files().view(fontPath);                           // mapped where it can be
 //
 // The engine only knows the FileSystem interface. Until a backend installs its own (the window
 // backend reads through SDL's file streams, which reach into a phone's packaged assets), the
@@ -15,9 +16,11 @@
 // writer or a file larger than the limit is refused with one line naming the path and why,
 // before a byte is read, so nothing blocks and nothing is read until memory runs out.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace glyph {
@@ -36,11 +39,42 @@ private:
     std::string path_, why_;
 };
 
+// A file's bytes for as long as this lives: mapped from the disk where the layer can, so that
+// only the parts read are ever in memory (a font's few hundred looked-up glyphs of thousands),
+// else read whole. Move-only; the bytes do not change under it unless the file is rewritten
+// in place while it is held (as with any mapped file), which the game never does to its data.
+class FileBytes {
+public:
+    FileBytes() = default;
+    explicit FileBytes(std::string bytes) : read_(std::move(bytes)) {}
+    static FileBytes mapped(const void* at, std::size_t size);   // takes over a read-only mapping
+    ~FileBytes();
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    const std::uint8_t* data() const {
+        return map_ ? static_cast<const std::uint8_t*>(map_) : reinterpret_cast<const std::uint8_t*>(read_.data());
+    }
+    std::size_t size() const { return map_ ? mapSize_ : read_.size(); }
+    bool empty() const { return size() == 0; }
+
+private:
+    std::string read_;
+    const void* map_ = nullptr;
+    std::size_t mapSize_ = 0;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
     // The whole file, at most `largest` bytes. Throws FileError.
     virtual std::string read(const std::string& path, std::size_t largest = kLargestDataFile) const = 0;
+    // The same bytes, mapped where the layer can map them (this one reads them). Throws FileError.
+    virtual FileBytes view(const std::string& path, std::size_t largest = kLargestDataFile) const {
+        return FileBytes(read(path, largest));
+    }
     // Whether `path` names a file that read() would take.
     virtual bool exists(const std::string& path) const = 0;
     // The names of the files (not folders) in a folder, sorted; empty where it cannot be listed
@@ -52,6 +86,8 @@ public:
 class PlainFiles : public FileSystem {
 public:
     std::string read(const std::string& path, std::size_t largest = kLargestDataFile) const override;
+    // Mapped read-only (read whole where the system cannot map files).
+    FileBytes view(const std::string& path, std::size_t largest = kLargestDataFile) const override;
     bool exists(const std::string& path) const override;
     std::vector<std::string> list(const std::string& folder) const override;
 

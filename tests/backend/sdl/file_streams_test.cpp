@@ -41,13 +41,28 @@ protected:
     Folder folder;
 };
 
+std::string text(const FileBytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+
 TEST_P(FileLayer, ReadsAWholeFileUpToItsLimit) {
     std::string bytes(200000, 'x');
     bytes[0] = '\0';   // binary data passes untouched
+    bytes[123457] = 'y';
     const std::string path = folder.file("big.bin", bytes);
     EXPECT_EQ(layer().read(path, bytes.size()), bytes);
     EXPECT_TRUE(layer().exists(path));
     EXPECT_EQ(layer().read(folder.file("empty", ""), 10), "");
+    // Viewed, the same bytes, also once the view has moved and after the one moved over is gone.
+    FileBytes view = layer().view(path, bytes.size());
+    EXPECT_EQ(text(view), bytes);
+    FileBytes small = layer().view(folder.file("small", "abc"));
+    EXPECT_EQ(text(small), "abc");
+    small = std::move(view);
+    EXPECT_EQ(text(small), bytes);
+    EXPECT_TRUE(view.empty());
+    FileBytes kept(std::move(small));
+    EXPECT_EQ(text(kept), bytes);
+    EXPECT_TRUE(layer().view(folder.file("empty", "")).empty());
+    EXPECT_FALSE(layer().view("/proc/self/stat").empty()) << "a system file that tells no size is read, not taken as empty";
 }
 
 TEST_P(FileLayer, RefusesWhatIsNoDataFileWithOneLine) {
@@ -68,13 +83,17 @@ TEST_P(FileLayer, RefusesWhatIsNoDataFileWithOneLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        try {
-            layer().read(c.path, c.largest);
-            ADD_FAILURE() << "read";
-        } catch (const FileError& e) {
-            EXPECT_EQ(e.path(), c.path);
-            EXPECT_NE(e.why().find(c.why), std::string::npos) << e.why();
-            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+        for (const bool viewed : {false, true}) {
+            SCOPED_TRACE(viewed ? "viewed" : "read");
+            try {
+                if (viewed) layer().view(c.path, c.largest);
+                else layer().read(c.path, c.largest);
+                ADD_FAILURE() << "read";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.path(), c.path);
+                EXPECT_NE(e.why().find(c.why), std::string::npos) << e.why();
+                EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+            }
         }
         if (c.largest == kLargestDataFile) {
             EXPECT_FALSE(layer().exists(c.path));
