@@ -72,6 +72,7 @@ std::optional<std::pair<int, int>> parseScreen(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    glyph::sdl::platform::returnLargeBlocks();
     // Every file is read through SDL's file streams, which also reach a phone's packaged assets.
     glyph::useFiles(std::make_shared<glyph::sdl::StreamFiles>());
     glyph::RunOptions o;

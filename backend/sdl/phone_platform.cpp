@@ -84,5 +84,7 @@ std::shared_ptr<Vibration> vibration() { return std::make_shared<PhoneVibration>
 std::shared_ptr<WebPage> webPage() { return std::make_shared<PhoneWebPage>(); }
 // The phone draws with the font it carries; asking the system's fonts is the desktop's way.
 FontFallback fontFallback() { return {}; }
+// The phone's C library is left to its own ways.
+void returnLargeBlocks() {}
 
 } // namespace glyph::sdl::platform

@@ -10,6 +10,7 @@
 //   vibration           the first haptic device that rumbles the phone's vibrator
 //   web page            the desktop's browser                the phone's browser (web addresses)
 //   letters DejaVu lacks  a fallback font found by fontconfig  DejaVu's box
+//   freed large blocks  back to the system at once (glibc)   as the phone's C library does
 #include <memory>
 #include <string>
 
@@ -25,5 +26,8 @@ bool mouseDrivesPointer();           // false: mouse events (real or made up fro
 std::shared_ptr<Vibration> vibration();
 std::shared_ptr<WebPage> webPage();
 FontFallback fontFallback();          // empty: no fallback
+// Has the C library give blocks of 128 KiB and more back to the system as they are freed; call
+// first thing in main, before anything large is allocated.
+void returnLargeBlocks();
 
 } // namespace glyph::sdl::platform
