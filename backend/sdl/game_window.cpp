@@ -244,7 +244,7 @@ int runWindow(const RunOptions& options, const WindowRun& run) {
             try {
                 WindowOptions w;
                 w.fullscreen = run.fullscreen;
-                window.emplace(w);
+                window.emplace(w, [&driver] { return driver.takeContext(); });
             } catch (const std::exception& e) {
                 std::cerr << "glyphrun: " << e.what() << "\n";
                 return 1;

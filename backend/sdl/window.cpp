@@ -27,10 +27,11 @@ namespace {
 
 // On X11 the context comes through GLX: with Mesa's software renderer it hands each frame to the
 // X server through shared memory, where its EGL sends all of the frame's pixels down the socket
-// (8 MB a frame at 1080 x 1920: the whole frame took 38 ms instead of 57). Where GLX cannot make
-// a GLES context, EGL does, as on a phone. The test build takes EGL first: the leak checker loses
-// track of the thread-local storage the GLX driver's libraries bring and, now and then, crashes
-// at exit reading it.
+// (8 MB a frame at 1080 x 1920: the whole frame took 38 ms instead of 57). The window makes that
+// context itself (GlxContext); where it cannot, SDL makes one, through GLX or, where GLX cannot
+// make a GLES context, through EGL as on a phone. The test build leaves it to SDL and takes EGL
+// first: the leak checker loses track of the thread-local storage the GLX driver's libraries
+// bring and, now and then, crashes at exit reading it.
 #ifdef GLYPH_DRIVER_ALLOCATIONS_UNCHECKED
 constexpr const char* kForceEglTries[] = {"1", "0"};
 #else
@@ -50,6 +51,20 @@ void requestContext() {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+}
+
+// On X11 the window makes its GLX context itself where SDL would draw through X11 and GLX: not
+// where a player asks SDL for another video driver or for EGL, and not in the test build.
+bool ownGlx() {
+#if defined(GLYPH_DRIVER_ALLOCATIONS_UNCHECKED) || GLYPH_PHONE
+    return false;
+#else
+    const char* display = std::getenv("DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* egl = std::getenv(SDL_HINT_VIDEO_X11_FORCE_EGL);
+    return display && *display && (!driver || !*driver || std::string(driver).rfind("x11", 0) == 0) &&
+           (!egl || !*egl || std::string(egl) == "0");
+#endif
 }
 
 } // namespace
@@ -124,8 +139,9 @@ DriverPreload::DriverPreload() {
 #if !GLYPH_PHONE
     // Opened as Mesa's loader opens it, so that its own dlopen later only counts one more user;
     // never closed, as the driver stays loaded once EGL has it.
-    loading_ = std::thread([file = driverFile()] {
+    loading_ = std::thread([this, file = driverFile(), glx = ownGlx()] {
         if (!file.empty()) dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
+        if (glx && (made_ = GlxContext::make())) made_->release();
     });
 #endif
 }
@@ -134,14 +150,24 @@ DriverPreload::~DriverPreload() {
     if (loading_.joinable()) loading_.join();
 }
 
-Window::Window(const WindowOptions& options) : windowedSize_(options.width, options.height) {
+std::unique_ptr<GlxContext> DriverPreload::takeContext() {
+    if (loading_.joinable()) loading_.join();
+    return std::move(made_);
+}
+
+Window::Window(const WindowOptions& options) : Window(options, &GlxContext::make) {}
+
+Window::Window(const WindowOptions& options, const std::function<std::unique_ptr<GlxContext>()>& glx)
+    : windowedSize_(options.width, options.height) {
 #ifdef GLYPH_DRIVER_ALLOCATIONS_UNCHECKED
     // The X11, D-Bus and GL driver libraries keep small one-off allocations from start-up until
     // exit (and unload before the leak check can name them); they are not ours to free.
     __lsan::ScopedDisabler driverAllocations;
 #endif
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (ownGlx() && openWithGlx(options, flags, glx)) return;
+    flags |= SDL_WINDOW_OPENGL;
     std::string why;
     for (const char* forceEgl : kForceEglTries) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, forceEgl);
@@ -162,8 +188,34 @@ Window::Window(const WindowOptions& options) : windowedSize_(options.width, opti
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
 }
 
+// SDL opens the window without GL, of the context's visual, and the context draws into it.
+bool Window::openWithGlx(const WindowOptions& options, Uint32 flags, const std::function<std::unique_ptr<GlxContext>()>& glx) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::unique_ptr<GlxContext> made = driver && std::string(driver) == "x11" ? glx() : nullptr;
+    if (made) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(made->visualId()).c_str(), SDL_HINT_OVERRIDE);
+        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                   options.height, flags);
+        SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+        if (window_ && made->attach(window_)) {
+            glx_ = std::move(made);
+            glx_->setSwapInterval(options.vsync ? 1 : 0);
+            return true;
+        }
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    made.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+}
+
 Window::~Window() {
-    SDL_GL_DeleteContext(context_);
+    if (context_) SDL_GL_DeleteContext(context_);
+    glx_.reset();
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -226,7 +278,8 @@ bool Window::handleEvent(const SDL_Event& event) {
 }
 
 void Window::present() {
-    SDL_GL_SwapWindow(window_);
+    if (glx_) glx_->swap();
+    else SDL_GL_SwapWindow(window_);
 }
 
 } // namespace glyph::sdl

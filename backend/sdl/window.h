@@ -5,18 +5,26 @@
 //                                    // std::runtime_error when no window or context can be had
 //   ... renderer.draw(list, window.drawableSize()); window.present();
 //
+// On X11 the window makes its GLX context itself (GlxContext), or takes the one DriverPreload
+// made meanwhile, and SDL opens the window without GL of its own; where that cannot be had, and
+// in the test build, SDL makes the context (EGL first in the test build).
+//
 // The window's own surface is not multisampled: a software renderer would pay for every sample
 // of every pass, the UI's too, and making the context takes several times as long; the renderer
 // multisamples the 3D pass on its own where it is asked to (Renderer::setSceneSamples).
 //
 // drawableSize() is in real pixels (larger than size() on HiDPI screens). F11 and Alt+Enter
 // toggle fullscreen through handleEvent(); the event loop itself belongs to the caller.
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include <SDL2/SDL.h>
 #include <glm/glm.hpp>
+
+#include "backend/sdl/window_x11.h"
 
 namespace glyph::sdl {
 
@@ -31,10 +39,11 @@ struct WindowOptions {
 // Loading the GL driver is the longest part of opening a window on a desktop: Mesa's driver,
 // with LLVM inside it for the software renderer, is tens of milliseconds of mapping and relocating
 // libraries. Made before the video system starts, this loads the driver on a thread of its own
-// meanwhile, so the window's EGL finds it loaded; it waits for that thread when it goes. No GL
-// and no EGL are called there, only the library loader. Where another EGL than Mesa's is
-// installed (a graphics card maker's own), and on a phone, where the system's EGL comes with the
-// app, it loads nothing.
+// meanwhile, so the window's EGL finds it loaded; it waits for that thread when it goes. Where
+// another EGL than Mesa's is installed (a graphics card maker's own), and on a phone, where the
+// system's EGL comes with the app, it loads nothing. On X11 (not in the test build) the thread
+// then makes the window's GLX context on a connection of its own, with no window yet, while SDL
+// starts its video system on the window's thread: only GLX is called there, no SDL.
 class DriverPreload {
 public:
     DriverPreload();
@@ -42,18 +51,27 @@ public:
     DriverPreload(const DriverPreload&) = delete;
     DriverPreload& operator=(const DriverPreload&) = delete;
 
+    // Waits for the thread; the GLX context it made, current nowhere, for the window to take
+    // (null where it made none).
+    std::unique_ptr<GlxContext> takeContext();
+
     // The library loaded: Mesa's software driver, in the GL drivers' folder beside the EGL in use
     // (or the first of LIBGL_DRIVERS_PATH, as Mesa reads it); empty on a phone, without EGL, or
     // where another EGL vendor than Mesa is installed (its driver, not Mesa's, is the one used).
     static std::string driverFile();
 
 private:
+    std::unique_ptr<GlxContext> made_;
     std::thread loading_;
 };
 
 class Window {
 public:
     explicit Window(const WindowOptions& options = {});
+    // On X11, with the GLX context `glx` gives once SDL's video system has started (the one
+    // DriverPreload::takeContext made meanwhile; GlxContext::make above); where it gives none,
+    // SDL makes the context.
+    Window(const WindowOptions& options, const std::function<std::unique_ptr<GlxContext>()>& glx);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -69,10 +87,12 @@ public:
     SDL_Window* handle() const { return window_; }
 
 private:
+    bool openWithGlx(const WindowOptions& options, Uint32 flags, const std::function<std::unique_ptr<GlxContext>()>& glx);
     std::optional<glm::ivec2> surfaceSize() const;
 
     SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
+    SDL_GLContext context_ = nullptr;   // SDL's, or
+    std::unique_ptr<GlxContext> glx_;   // the window's own
     glm::ivec2 windowedSize_;   // what leaving fullscreen returns to
 };
 
