@@ -75,7 +75,7 @@ std::vector<Part> frontView(const GameObject& model) {
     const glm::mat4 rootInverse = glm::inverse(model.transform().localToWorld());
     for (const MeshRenderer* renderer : model.getComponentsInChildren<MeshRenderer>(true)) {
         Shape shape;
-        if (!renderer->enabled() || !shapeOf(renderer->mesh, shape) || renderer->materials.empty()) continue;
+        if (!renderer->enabled() || !shapeOf(renderer->mesh(), shape) || renderer->materials.empty()) continue;
         if (!shownUnder(renderer->gameObject(), model)) continue;
         const glm::mat4 m = rootInverse * renderer->gameObject().transform().localToWorld();
         const glm::vec2 ax(m[0]), ay(m[1]);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -89,6 +92,10 @@ public:
 
     float depth(glm::vec3 p) const { return glm::dot(p - eye_, turn_ * glm::vec3(0, 0, 1)); }
     bool sees(glm::vec3 p) const { return depth(p) > near_ && glm::distance(p, eye_) <= range_; }
+    // Whether a box holds any point within its reach (with a little room for rounding).
+    bool reaches(glm::vec3 low, glm::vec3 high) const {
+        return !(glm::distance(glm::clamp(eye_, low, high), eye_) > range_ * 1.001f + 0.01f);
+    }
 
     // The move for things whose nearest point lies `nearest` deep in the overlay's view.
     float scale(float nearest) const { return 2.0f * viewNear_ / std::max(nearest, 1e-3f); }
@@ -184,7 +191,7 @@ struct Ground {
         : physics(world.system<Physics>()), planes(groundPlanes), tracks(shownTracks.begin(), shownTracks.end()) {}
 
     static bool isPlane(const MeshRenderer& r) {
-        return r.enabled() && r.mesh == "plane" && r.gameObject().layer() == kGroundLayer;
+        return r.enabled() && r.mesh() == "plane" && r.gameObject().layer() == kGroundLayer;
     }
     static std::vector<const Transform*> planesOf(const std::vector<MeshRenderer*>& renderers) {
         std::vector<const Transform*> found;
@@ -263,7 +270,7 @@ void addShadow(const Ground& ground, const Transform& caster, const ViewVolume& 
 
 // A renderer whose mesh is "track" draws the ribbon of the Track on its own object.
 bool drawsRibbon(const MeshRenderer& renderer) {
-    return renderer.mesh == "track" && renderer.gameObject().getComponent<Track>();
+    return renderer.mesh() == "track" && renderer.gameObject().getComponent<Track>();
 }
 
 const glm::mat4 kIdentity(1.0f);
@@ -271,7 +278,7 @@ const glm::mat4 kIdentity(1.0f);
 // The draw of a shown renderer whose object's world matrix is `model`.
 MeshDraw meshDraw(const MeshRenderer& renderer, const glm::mat4& model) {
     const Material material = renderer.materials.empty() ? Material{} : renderer.materials.front();
-    MeshDraw draw{renderer.mesh, model, rgba(material.color), glm::vec3(material.emission.r, material.emission.g, material.emission.b)};
+    MeshDraw draw{renderer.mesh(), model, rgba(material.color), glm::vec3(material.emission.r, material.emission.g, material.emission.b)};
     // A mesh is drawn in one colour; a second material shows as a glow over the first (a
     // sinking stepping stone paints its second material green, black while it rests).
     if (renderer.materials.size() > 1) {
@@ -301,7 +308,7 @@ void addMeshes(World& world, const std::vector<Track*>& shownTracks, const Overl
             list.meshes.push_back(std::move(draw));
             continue;
         }
-        if (renderer->castShadow) addShadow(ground, object.transform(), view, list);
+        if (renderer->castShadow()) addShadow(ground, object.transform(), view, list);
         if (const SceneAdapter::MeshBounds* bounds = boundsOf(draw.mesh))
             if (!view.sees(moved(draw.model, bounds->centre), bounds->radius * largestScale(draw.model))) continue;
         list.meshes.push_back(std::move(draw));
@@ -384,54 +391,128 @@ void addParticles(World& world, const Overlays& overlays, RenderList& list) {
 
 } // namespace
 
-// The meshes walked with what did not change since the last frame kept: the same list as
-// addMeshes gives.
+// The meshes walked with what did not change since the last frame kept, and of the meshes that
+// stand still only those in cells that can show looked at: the same list as addMeshes gives.
 struct KeptWalk {
     using Kept = SceneAdapter::Kept;
+    using Cell = SceneAdapter::Cell;
 
-    // Every entry at or below a transform the world's change log lists since the last frame is
-    // worked out again; all of them when the log does not reach back (a new adapter or world).
-    static void markChanged(SceneAdapter& a, World& world) {
-        bool reaches = a.changesOf_ == &world;
-        if (!reaches) a.changeCursor_ = -1;
-        a.changesOf_ = &world;
+    static constexpr float kCellSize = 24.0f;             // across a cell of the grid, in metres
+    static constexpr std::size_t kLooksForGonePerFrame = 32;   // entries looked at for a renderer gone
+
+    static bool finite(glm::vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+    static std::int64_t cellIndex(float v) {
+        return static_cast<std::int64_t>(std::clamp(std::floor(v / kCellSize), -1e9f, 1e9f));
+    }
+    static std::int64_t cellKey(glm::vec3 p) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(cellIndex(p.x)) << 32) ^ (cellIndex(p.z) & 0xffffffff);
+    }
+
+    // A renderer gone (its entry is the last that holds it) or destroyed: its entry goes.
+    static bool dead(const Kept& k) { return k.life.expired() || k.renderer->destroyed(); }
+
+    static bool inCell(const SceneAdapter& a, const Kept& k) {
+        return k.bucket && k.bucket != &a.moving_ && k.bucket != &a.unfiled_;
+    }
+
+    static void put(std::vector<Kept*>& bucket, Kept& k) {
+        k.bucket = &bucket;
+        k.slot = bucket.size();
+        bucket.push_back(&k);
+    }
+
+    // Out of the cell or list that holds it.
+    static void take(SceneAdapter& a, Kept& k) {
+        if (!k.bucket) return;
+        std::vector<Kept*>& bucket = *k.bucket;
+        Kept* last = bucket.back();
+        bucket[k.slot] = last;
+        last->slot = k.slot;
+        bucket.pop_back();
+        if (bucket.empty() && inCell(a, k)) a.cells_.erase(k.cell);
+        k.bucket = nullptr;
+    }
+
+    static void setPlane(SceneAdapter& a, Kept& k, bool plane) {
+        if (k.plane == plane) return;
+        k.plane = plane;
+        if (plane) a.planes_.push_back(&k);
+        else a.planes_.erase(std::find(a.planes_.begin(), a.planes_.end(), &k));
+    }
+
+    static void drop(SceneAdapter& a, Kept& k) {
+        take(a, k);
+        setPlane(a, k, false);
+        if (auto found = a.keptAt_.find(k.renderer); found != a.keptAt_.end() && found->second == &k) a.keptAt_.erase(found);
+        const std::size_t at = k.at;
+        if (at + 1 != a.entries_.size()) {
+            std::swap(a.entries_[at], a.entries_.back());
+            a.entries_[at]->at = at;
+        }
+        a.entries_.pop_back();   // k is gone
+    }
+
+    static void forgetAll(SceneAdapter& a) {
+        a.entries_.clear();
+        a.keptAt_.clear();
+        a.cells_.clear();
+        a.moving_.clear();
+        a.unfiled_.clear();
+        a.planes_.clear();
+        a.sweepAt_ = 0;
+    }
+
+    // The renderer's entry (a new one for a renderer not known, or one made where a gone one
+    // stood), listed once among this frame's changes.
+    static void mark(SceneAdapter& a, MeshRenderer& r, std::vector<Kept*>& changed) {
+        auto found = a.keptAt_.find(&r);
+        Kept* k = found == a.keptAt_.end() ? nullptr : found->second;
+        if (k && dead(*k)) {
+            drop(a, *k);
+            k = nullptr;
+        }
+        if (!k) {
+            auto made = std::make_unique<Kept>();
+            k = made.get();
+            k->renderer = &r;
+            k->life = r.weak_from_this();
+            const World::CallOrder order = World::callOrder(r);
+            k->order = {order.object, order.component};
+            k->at = a.entries_.size();
+            a.entries_.push_back(std::move(made));
+            a.keptAt_[&r] = k;
+        }
+        if (k->dirtyAt == a.frame_) return;
+        k->dirtyAt = a.frame_;
+        changed.push_back(k);
+    }
+
+    // Every renderer at or below a transform the world's change log lists since the last frame;
+    // every shown one when the log does not reach back (a new adapter or world), with what was
+    // kept forgotten.
+    static std::vector<Kept*> gather(SceneAdapter& a, World& world) {
+        std::vector<Kept*> changed;
+        if (a.changesOf_ != world.serial()) {
+            forgetAll(a);
+            a.changesOf_ = world.serial();
+            a.changeCursor_ = -1;
+        }
         std::vector<const Transform*> stack;
-        reaches = world.changesSince(a.changeCursor_, [&](Transform& t) { stack.push_back(&t); }) && reaches;
-        if (!reaches) {
-            for (Kept& k : a.kept_) k.stale = true;
-            return;
+        if (!world.changesSince(a.changeCursor_, [&](Transform& t) { stack.push_back(&t); })) {
+            forgetAll(a);
+            for (MeshRenderer* r : world.findObjectsOfType<MeshRenderer>()) mark(a, *r, changed);
+            return changed;
         }
         while (!stack.empty()) {
             const Transform* t = stack.back();
             stack.pop_back();
+            if (!t->gameObject().attached()) continue;   // not live, nor anything below it
             for (const auto& component : t->gameObject().components())
-                if (const auto* r = componentAs<MeshRenderer>(component.get()))
-                    if (auto found = a.keptAt_.find(r); found != a.keptAt_.end()) a.kept_[found->second].stale = true;
+                if (auto* r = componentAs<MeshRenderer>(component.get())) mark(a, *r, changed);
             for (const Transform* child : t->children()) stack.push_back(child);
         }
-    }
-
-    // One kept entry for each of this frame's renderers, in their order; an entry stays with its
-    // renderer while the renderer lives.
-    static void match(SceneAdapter& a, const std::vector<MeshRenderer*>& renderers) {
-        if (renderers == a.renderers_) return;
-        std::unordered_map<MeshRenderer*, Kept> old;
-        old.reserve(a.kept_.size());
-        for (Kept& k : a.kept_) old.emplace(k.renderer, std::move(k));
-        a.kept_.clear();
-        a.kept_.reserve(renderers.size());
-        for (MeshRenderer* r : renderers) {
-            auto found = old.find(r);
-            if (found == old.end()) {
-                a.kept_.emplace_back().renderer = r;
-                continue;
-            }
-            a.kept_.push_back(std::move(found->second));
-            old.erase(found);
-        }
-        a.renderers_ = renderers;
-        a.keptAt_.clear();
-        for (std::size_t i = 0; i < a.kept_.size(); ++i) a.keptAt_.emplace(a.kept_[i].renderer, i);
+        return changed;
     }
 
     // The world matrix again, and what follows from it, once a link of the chain moved.
@@ -444,20 +525,133 @@ struct KeptWalk {
         k.stale = false;
     }
 
+    // The bounding sphere in the world, for the mesh as the library now holds it; false for a
+    // mesh the library does not hold.
+    static bool sphere(SceneAdapter& a, Kept& k) {
+        const std::string& mesh = k.renderer->mesh();
+        if (k.sphereKnown && k.entry->version == k.version && k.mesh == mesh) return true;
+        k.sphereKnown = false;
+        k.mesh = mesh;
+        const SceneAdapter::MeshBounds* bounds = a.boundsOf(mesh);
+        if (!bounds) return false;
+        k.entry = a.meshes_.find(mesh);
+        k.version = bounds->version;
+        k.centre = moved(k.model, bounds->centre);
+        k.radius = bounds->radius * largestScale(k.model);
+        k.sphereKnown = true;
+        return true;
+    }
+
     static bool inView(SceneAdapter& a, Kept& k, const ViewVolume& view) {
-        const std::string& mesh = k.renderer->mesh;
-        if (!k.sphereKnown || k.entry->version != k.version || k.mesh != mesh) {
-            k.sphereKnown = false;
-            k.mesh = mesh;
-            const SceneAdapter::MeshBounds* bounds = a.boundsOf(mesh);
-            if (!bounds) return true;   // a mesh the library does not hold: the renderer names it
-            k.entry = a.meshes_.find(mesh);
-            k.version = bounds->version;
-            k.centre = moved(k.model, bounds->centre);
-            k.radius = bounds->radius * largestScale(k.model);
-            k.sphereKnown = true;
-        }
+        if (!sphere(a, k)) return true;   // a mesh the library does not hold: the renderer names it
         return view.sees(k.centre, k.radius);
+    }
+
+    // The box around all of a shown mesh that a camera could see: its bounding sphere, the point
+    // an overlay judges it by and, for a caster, everywhere its shadow could lie. False when it has
+    // none to be filed by (a track's ribbon, a mesh the library does not hold, a size or place
+    // that is no number): it is looked at every frame.
+    static bool box(SceneAdapter& a, Kept& k, glm::vec3& low, glm::vec3& high) {
+        if (drawsRibbon(*k.renderer) || !sphere(a, k)) return false;
+        const glm::vec3 at(k.model[3]);
+        if (!finite(k.centre) || !std::isfinite(k.radius) || !(k.radius >= 0.0f) || !finite(at)) return false;
+        low = glm::min(k.centre - glm::vec3(k.radius), at);
+        high = glm::max(k.centre + glm::vec3(k.radius), at);
+        if (k.renderer->castShadow()) {
+            if (!k.position) k.position = k.renderer->gameObject().transform().position();
+            const glm::vec3 p = *k.position;
+            if (!finite(p)) return false;
+            // columnOutOfView's sphere: nothing of the shadow is looked for outside it.
+            const float halfReach = (kShadowReach + 0.1f) * 0.5f;
+            const glm::vec3 middle(p.x, p.y + 0.1f - halfReach, p.z);
+            const glm::vec3 reach(std::hypot(halfReach, kLargestShadow));
+            low = glm::min(low, middle - reach);
+            high = glm::max(high, middle + reach);
+        }
+        return true;
+    }
+
+    // Into the cell its box's middle lies in, or into the list looked at every frame.
+    static void file(SceneAdapter& a, Kept& k, bool moving) {
+        glm::vec3 low, high;
+        if (!box(a, k, low, high)) return put(a.unfiled_, k);
+        if (moving) return put(a.moving_, k);
+        k.cell = cellKey((low + high) * 0.5f);
+        Cell& cell = a.cells_[k.cell];
+        if (cell.items.empty()) {
+            cell.low = low;
+            cell.high = high;
+        } else {
+            cell.low = glm::min(cell.low, low);
+            cell.high = glm::max(cell.high, high);
+        }
+        put(cell.items, k);
+    }
+
+    // Whether anything in the cell could show: its box seen by the view, or within an overlay's
+    // reach (with a little room, so that rounding cannot lose what lies on the edge).
+    static bool mayShow(const Cell& cell, const ViewVolume& view, const Overlays& overlays) {
+        const glm::vec3 middle = (cell.low + cell.high) * 0.5f;
+        const float radius = glm::length(cell.high - cell.low) * 0.5f * 1.001f + 0.01f;
+        if (view.sees(middle, radius)) return true;
+        for (const Overlay& overlay : overlays.list)
+            if (overlay.reaches(cell.low, cell.high)) return true;
+        return false;
+    }
+
+    // The entries changed this frame, shown or hidden, filed again: what changed in the frame
+    // before too is taken for moving.
+    static void fileChanged(SceneAdapter& a, const std::vector<Kept*>& changed) {
+        for (Kept* k : changed) {
+            if (dead(*k)) {
+                drop(a, *k);
+                continue;
+            }
+            const MeshRenderer& r = *k->renderer;
+            const GameObject& object = r.gameObject();
+            const bool shown = object.attached() && !object.removed() && r.enabled() && object.activeInHierarchy();
+            take(a, *k);
+            k->stale = true;
+            setPlane(a, *k, shown && Ground::isPlane(r));
+            if (!shown) continue;
+            refresh(*k);
+            const bool moving = a.frame_ - k->changedAt <= SceneAdapter::kSettleFrames;
+            k->changedAt = a.frame_;
+            file(a, *k, moving);
+        }
+    }
+
+    // What has stood still long enough goes into its cell; after the mesh library changed, every
+    // filed mesh is filed again by its bounds as they are now.
+    static void settle(SceneAdapter& a) {
+        for (std::size_t i = a.moving_.size(); i-- > 0;) {
+            Kept& k = *a.moving_[i];
+            if (dead(k)) drop(a, k);
+            else if (a.frame_ - k.changedAt > SceneAdapter::kSettleFrames) {
+                take(a, k);
+                file(a, k, false);
+            }
+        }
+        if (a.meshes_.latestVersion() == a.meshesVersion_) return;
+        a.meshesVersion_ = a.meshes_.latestVersion();
+        std::vector<Kept*> filed(a.unfiled_.begin(), a.unfiled_.end());
+        for (auto& entry : a.cells_) filed.insert(filed.end(), entry.second.items.begin(), entry.second.items.end());
+        for (Kept* k : filed) {
+            take(a, *k);
+            if (dead(*k)) drop(a, *k);
+            else file(a, *k, false);
+        }
+    }
+
+    // A few entries a frame are looked at for renderers gone, so that those filed where no camera
+    // looks do not pile up.
+    static void sweep(SceneAdapter& a) {
+        for (std::size_t n = 0; n < kLooksForGonePerFrame && !a.entries_.empty(); ++n) {
+            if (a.sweepAt_ >= a.entries_.size()) a.sweepAt_ = 0;
+            Kept& k = *a.entries_[a.sweepAt_];
+            if (dead(k)) drop(a, k);   // the last entry takes its place, looked at next
+            else ++a.sweepAt_;
+        }
     }
 
     // The ground already found under a caster at `at` bounds where its shadow can lie: between
@@ -492,18 +686,35 @@ struct KeptWalk {
 
     static void addMeshes(SceneAdapter& a, World& world, const std::vector<Track*>& shownTracks, const Overlays& overlays,
                           const ViewVolume& view, RenderList& list) {
-        match(a, world.findObjectsOfType<MeshRenderer>());
-        markChanged(a, world);
-        std::vector<const Transform*> planes;
-        for (Kept& k : a.kept_) {
-            if (!k.renderer->enabled()) continue;
-            refresh(k);
-            if (Ground::isPlane(*k.renderer)) planes.push_back(&k.renderer->gameObject().transform());
+        ++a.frame_;
+        fileChanged(a, gather(a, world));
+        settle(a);
+        sweep(a);
+        std::vector<Kept*> planes;
+        for (std::size_t i = a.planes_.size(); i-- > 0;) {
+            Kept& k = *a.planes_[i];
+            if (dead(k)) drop(a, k);
         }
-        const Ground ground(world, planes, shownTracks);
-        for (Kept& k : a.kept_) {
+        planes = a.planes_;
+        const auto byOrder = [](const Kept* x, const Kept* y) { return x->order < y->order; };
+        std::sort(planes.begin(), planes.end(), byOrder);
+        std::vector<const Transform*> planeTransforms;
+        for (const Kept* k : planes) planeTransforms.push_back(&k->renderer->gameObject().transform());
+        const Ground ground(world, planeTransforms, shownTracks);
+
+        std::vector<Kept*> looked(a.moving_.begin(), a.moving_.end());
+        looked.insert(looked.end(), a.unfiled_.begin(), a.unfiled_.end());
+        for (const auto& entry : a.cells_)
+            if (mayShow(entry.second, view, overlays)) looked.insert(looked.end(), entry.second.items.begin(), entry.second.items.end());
+        std::sort(looked.begin(), looked.end(), byOrder);
+        for (Kept* kept : looked) {
+            Kept& k = *kept;
+            if (dead(k)) {
+                drop(a, k);
+                continue;
+            }
+            refresh(k);
             const MeshRenderer& renderer = *k.renderer;
-            if (!renderer.enabled()) continue;
             const bool ribbon = drawsRibbon(renderer);
             const glm::vec3 at(ribbon ? kIdentity[3] : k.model[3]);
             if (const Overlay* overlay = overlays.at(at)) {
@@ -512,7 +723,7 @@ struct KeptWalk {
                 list.meshes.push_back(std::move(draw));
                 continue;
             }
-            if (renderer.castShadow) addShadow(a, k, ground, view, list);
+            if (renderer.castShadow()) addShadow(a, k, ground, view, list);
             if (ribbon) {
                 const SceneAdapter::MeshBounds* bounds = a.boundsOf(SceneAdapter::trackMeshName(renderer.gameObject()));
                 if (bounds && !view.sees(moved(kIdentity, bounds->centre), bounds->radius * largestScale(kIdentity))) continue;
@@ -584,14 +795,15 @@ SceneAdapter::TrackKey SceneAdapter::keyOf(const Track& track) {
     return {path.controlPoints(), track.width, track.laneWidth, path.closed()};
 }
 
+bool SceneAdapter::sameAs(const TrackKey& key, const Track& track) {
+    return key.points == track.spline().controlPoints() && key.width == track.width && key.laneWidth == track.laneWidth &&
+           key.closed == track.spline().closed();
+}
+
 void SceneAdapter::updateTracks(const std::vector<Track*>& shownTracks) {
     bool same = groundTracks_.size() == shownTracks.size();
-    for (std::size_t i = 0; same && i < shownTracks.size(); ++i) {
-        const Track& track = *shownTracks[i];
-        const TrackKey& was = groundTracks_[i].second;
-        same = groundTracks_[i].first == &track && was.points == track.spline().controlPoints() && was.width == track.width &&
-               was.laneWidth == track.laneWidth && was.closed == track.spline().closed();
-    }
+    for (std::size_t i = 0; same && i < shownTracks.size(); ++i)
+        same = groundTracks_[i].first == shownTracks[i] && sameAs(groundTracks_[i].second, *shownTracks[i]);
     if (!same) {
         ++tracksVersion_;
         groundTracks_.clear();
@@ -599,12 +811,11 @@ void SceneAdapter::updateTracks(const std::vector<Track*>& shownTracks) {
     }
     for (Track* track : shownTracks) {
         const Spline& path = track->spline();
-        TrackKey key = keyOf(*track);
         const std::string name = trackMeshName(track->gameObject());
         auto found = tracks_.find(name);
-        if (found != tracks_.end() && found->second == key) continue;
+        if (found != tracks_.end() && sameAs(found->second, *track)) continue;
         meshes_.add(name, trackRibbon(path, track->width, track->laneWidth));
-        tracks_[name] = std::move(key);
+        tracks_[name] = keyOf(*track);
     }
 }
 

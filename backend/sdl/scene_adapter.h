@@ -30,16 +30,22 @@
 // A long level costs little more than a short one: each mesh's world pose and bounds are kept
 // from frame to frame and worked out again only when the world's change log lists a transform on
 // its chain up to the root (or its mesh changed); a shadow caster keeps where the tracks lie below it while neither it nor the
-// tracks moved, and no ground is looked for under a caster whose shadow could not show. The list
-// is the same as a walk that works everything out afresh (`Walk::plain`, which the tests compare
-// against).
+// tracks moved, and no ground is looked for under a caster whose shadow could not show. Meshes
+// that stood still for a few frames are filed in a grid of cells across the ground, each cell with
+// a box around all it holds (the meshes, the points they are drawn from and the ground their
+// shadows could fall on); only the cells whose box the view camera or an overlay can see are
+// looked into, so the meshes far off cost nothing. What moves, shows or hides, or changes mesh or
+// shadow is listed in the change log and filed again. The list is the same as a walk that works
+// everything out afresh (`Walk::plain`, which the tests compare against).
 //
 // The UI: see ui_pass.h for what is drawn and in which order.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "backend/sdl/ui_pass.h"
@@ -49,6 +55,7 @@
 
 namespace glyph {
 class Camera;
+class Component;
 class GameObject;
 class MeshRenderer;
 class Track;
@@ -70,6 +77,10 @@ public:
     enum class Walk { kept, plain };
 
     SceneAdapter(MeshLibrary& meshes, PictureLibrary& pictures, Walk walk = Walk::kept);
+
+    // A mesh that changed is looked at every frame until it has stood still for this many
+    // frames (fills), and is then filed in its cell of the grid.
+    static constexpr long kSettleFrames = 8;
 
     void fill(World& world, RenderList& list, const UiFeedback& feedback = {});
 
@@ -93,10 +104,20 @@ private:
         bool operator==(const TrackKey&) const = default;
     };
     static TrackKey keyOf(const Track& track);
+    static bool sameAs(const TrackKey& key, const Track& track);   // without copying the track's points
 
     // What one mesh renderer's chain and mesh gave when last worked out.
     struct Kept {
         MeshRenderer* renderer = nullptr;
+        std::weak_ptr<Component> life;   // runs out with the renderer
+        std::pair<long, long> order;     // the world's calling order: the list's order
+        std::size_t at = 0;              // its place in entries_
+        std::vector<Kept*>* bucket = nullptr;   // the cell or list that holds it (none: hidden)
+        std::int64_t cell = 0;           // the cell's key, when a cell holds it
+        std::size_t slot = 0;            // its place in the bucket
+        long changedAt = -1000000;       // the frame it last changed in
+        long dirtyAt = -1;               // the frame it was last listed as changed in
+        bool plane = false;              // a ground plane shadows fall on
         bool stale = true;   // a transform on its chain changed since: work it out again
         glm::mat4 model{1.0f};
         std::optional<glm::vec3> position, lossyScale;   // worked out when first asked for
@@ -119,13 +140,26 @@ private:
     void drawCharacterPicture(World& world, const std::string& name);   // "character/<model template>"
     void fillUi(World& world, RenderList& list, const UiFeedback& feedback);
 
+    // A cell of the grid: the still meshes whose box's middle lies in it, and a box around all
+    // of them (it grows as meshes come and is made afresh when the cell empties).
+    struct Cell {
+        std::vector<Kept*> items;
+        glm::vec3 low{0.0f}, high{0.0f};
+    };
+
     MeshLibrary& meshes_;
     PictureLibrary& pictures_;
     Walk walk_;
-    std::vector<MeshRenderer*> renderers_;   // as last walked; kept_ holds one entry for each
-    std::vector<Kept> kept_;
-    std::unordered_map<const MeshRenderer*, std::size_t> keptAt_;   // each renderer's entry in kept_
-    const World* changesOf_ = nullptr;   // the world whose change log changeCursor_ reads
+    std::vector<std::unique_ptr<Kept>> entries_;   // every renderer known, shown or not
+    std::unordered_map<const MeshRenderer*, Kept*> keptAt_;
+    std::unordered_map<std::int64_t, Cell> cells_;
+    std::vector<Kept*> moving_;   // changed lately: looked at every frame
+    std::vector<Kept*> unfiled_;  // no box to file by (a track's ribbon, a mesh not made, no size): every frame
+    std::vector<Kept*> planes_;   // shown ground planes
+    long frame_ = 0;              // frames filled
+    std::size_t sweepAt_ = 0;     // where the look for renderers gone has got to in entries_
+    std::uint64_t meshesVersion_ = 0;   // the mesh library's version the cells were filed at
+    long changesOf_ = 0;          // the world whose change log changeCursor_ reads (its serial)
     long changeCursor_ = -1;
     std::vector<std::pair<const Track*, TrackKey>> groundTracks_;
     long tracksVersion_ = 0;   // grows whenever a track that shadows fall on changes

@@ -179,7 +179,7 @@ private:
     bool hides(const GameObject& o, const Gate& gate, const GameObject* camera) const {
         const MeshRenderer* mesh = o.getComponent<MeshRenderer>();
         if (!mesh || !mesh->enabled() || !o.activeInHierarchy()) return false;
-        if (mesh->mesh == "plane" || mesh->mesh == "track" || mesh->mesh == "quad") return false;
+        if (mesh->mesh() == "plane" || mesh->mesh() == "track" || mesh->mesh() == "quad") return false;
         if (inside(o, *gate.root)) return false;
         if (camera && inside(o, *camera)) return false;
         for (const GameObject* p = &o; p; p = p->parent())

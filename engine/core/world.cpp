@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <unordered_map>
@@ -29,7 +30,11 @@ double secondsMeant(float value) {
     return meant;
 }
 
-World::World() {
+namespace {
+std::atomic<long> worldsMade{0};
+} // namespace
+
+World::World() : serial_(++worldsMade) {
     clockOwner = this;
     Log::setClock([this] { return clockPrefix(); });
 }
@@ -158,6 +163,7 @@ Component& World::addComponent(GameObject& object, const TypeInfo& type) {
     for (auto& f : type.fields) f.nameRefs(*c);
     object.components_.push_back(c);
     structureChanged();
+    if (object.attached_) staleLookups(*c, false);
     changed(object.transform_);
     if (object.attached_ && object.activeInHierarchy()) wake(*c);
     return *c;
@@ -373,9 +379,9 @@ void World::sleepTree(GameObject& root) {
 }
 
 void World::activeChanged(GameObject& object, bool wasActive) {
-    ++lookupVersion_;
     changed(object.transform_);
     const bool now = object.activeInHierarchy();
+    if (now != wasActive) staleLookups(object, true);
     if (wasActive && !now) sleepTree(object);
     else if (!wasActive && now) wakeTree(object);
 }
@@ -394,7 +400,23 @@ void World::setComponentEnabled(Component& c, bool enabled) {
 void World::goLive(GameObject& o) {
     o.liveOrder_ = ++liveOrder_;
     structureChanged();
+    for (auto& c : o.components_) staleLookups(*c, false);
     changed(o.transform_);
+}
+
+void World::staleLookups(Component& c, bool activeOnly) {
+    for (Lookup* l : activeLookupList_)
+        if (l->fresh && l->holds(&c)) l->fresh = false;
+    if (activeOnly) return;
+    for (Lookup* l : allLookupList_)
+        if (l->fresh && l->holds(&c)) l->fresh = false;
+}
+
+void World::staleLookups(GameObject& root, bool activeOnly) {
+    std::vector<GameObject*> order;
+    depthFirst(root, order);
+    for (GameObject* o : order)
+        for (auto& c : o->components_) staleLookups(*c, activeOnly);
 }
 
 World::CallOrder World::callOrder(const Component& c) { return {c.object_->liveOrder_, c.order_}; }
@@ -570,7 +592,7 @@ void World::destroyTree(GameObject& root) {
         }
         o->removed_ = true;
     }
-    ++lookupVersion_;
+    staleLookups(root, false);
     killRoutinesOfInactive();
 }
 
@@ -614,6 +636,7 @@ void World::removeComponentsPending() {
         c->destroyed_ = true;
         if (c->awoken_) guard(*c, "onDestroy", [&] { c->onDestroy(); });
         changed(c->object_->transform_);   // a body gone from its object: its colliders have another
+        staleLookups(*c, false);
         auto& list = c->object_->components_;
         std::erase(list, c);
         dropped.push_back(std::move(c));

@@ -152,10 +152,7 @@ public:
     // Counts changes that can move a component to another body: components added or removed,
     // objects re-parented, added or removed. Systems compare it to know when to look again.
     long structureVersion() const { return structureVersion_; }
-    void structureChanged() {
-        ++structureVersion_;
-        ++lookupVersion_;
-    }
+    void structureChanged() { ++structureVersion_; }
 
     // --- the change log ------------------------------------------------------------------
     // The transforms whose local pose was set or whose parent changed, and those of objects that
@@ -171,6 +168,9 @@ public:
     // the end; false (and no calls) when the log no longer reaches back to the cursor, as for a
     // new cursor (-1): then anything may have changed.
     template <class F> bool changesSince(long& cursor, F&& visit);
+    // Tells this world from every other made before or after it (even one at the same address):
+    // a reader keeping copies of a world's things keeps the number with its cursor.
+    long serial() const { return serial_; }
 
 private:
     // Declared before the objects, so that it outlives every transform the world destroys; those
@@ -188,6 +188,7 @@ private:
     };
     ChangeLog changes_;
     void trimChanges();
+    long serial_;
 
     struct DelayedCall {
         double due;
@@ -266,17 +267,23 @@ private:
     long liveOrder_ = 0;
     long componentOrder_ = 0;
     long structureVersion_ = 0;
-    // findObjectsOfType's answers, kept until an object goes live, is removed, re-parented,
-    // turned on or off, or gains or loses a component: the render list, the sound and several
-    // behaviours ask for the same few types every frame, and each fresh answer visits every
-    // component of every object.
+    // findObjectsOfType's answers, each kept until a component of its type comes or goes (with
+    // its object or alone), or its object is turned on or off or re-parented so that it shows or
+    // hides: the render list, the sound, the bot and several behaviours ask for the same few types
+    // every frame, each fresh answer visits every component of every object, and a long level
+    // has many objects whose coming and going says nothing about most types.
     struct Lookup {
-        long version = 0;
-        std::vector<void*> found;   // T*, in objects' creation order
+        bool fresh = false;
+        bool (*holds)(Component*) = nullptr;   // whether a component is one of the answer's type
+        std::vector<void*> found;              // T*, in objects' creation order
     };
+    template <class T> static bool holdsType(Component* c) { return componentAs<T>(c) != nullptr; }
     template <class T> const std::vector<void*>& lookup(bool includeInactive) const;
-    long lookupVersion_ = 1;
+    // The answers that may hold the component go stale (those of active objects only, or all).
+    void staleLookups(Component& c, bool activeOnly);
+    void staleLookups(GameObject& root, bool activeOnly);   // every component in the tree
     mutable std::unordered_map<std::type_index, Lookup> activeLookups_, allLookups_;
+    mutable std::vector<Lookup*> activeLookupList_, allLookupList_;   // the maps' entries, to look over
 };
 
 template <class T> T* World::tryService() const {
@@ -298,13 +305,17 @@ template <class T> T* World::system() const {
 
 template <class T> const std::vector<void*>& World::lookup(bool includeInactive) const {
     Lookup& l = (includeInactive ? allLookups_ : activeLookups_)[std::type_index(typeid(T))];
-    if (l.version == lookupVersion_) return l.found;
+    if (l.fresh) return l.found;
+    if (!l.holds) {
+        l.holds = &holdsType<T>;
+        (includeInactive ? allLookupList_ : activeLookupList_).push_back(&l);
+    }
     l.found.clear();
     for (auto& o : objects_) {
         if (o->removed() || (!includeInactive && !o->activeInHierarchy())) continue;
         for (auto* t : o->getComponents<T>()) l.found.push_back(t);
     }
-    l.version = lookupVersion_;
+    l.fresh = true;
     return l.found;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/world.h"
 
@@ -12,6 +13,16 @@ Camera* Camera::main(World& world) {
         if (camera->enabled() && camera->gameObject().tag == "MainCamera")
             return camera;
     return nullptr;
+}
+
+void MeshRenderer::setMesh(std::string mesh) {
+    mesh_ = std::move(mesh);
+    world().changed(transform());
+}
+
+void MeshRenderer::setCastShadow(bool cast) {
+    castShadow_ = cast;
+    world().changed(transform());
 }
 
 void ParticleSystem::play() {

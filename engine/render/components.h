@@ -50,16 +50,25 @@ template <> struct FieldTraits<Material> {
     static void name(Material&, const char*) {}
 };
 
+// The mesh and its shadow are set through the setters (or reflection), which list the object in
+// the world's change log: the render list keeps where each mesh stands and looks at one again only
+// when the log lists it. The materials are read as they are whenever the mesh is drawn.
 class MeshRenderer : public Component {
 public:
-    std::string mesh = "box";          // a mesh of the mesh library: primitives or generated ones
+    const std::string& mesh() const { return mesh_; }   // a mesh of the mesh library: primitives or generated ones
+    void setMesh(std::string mesh);
+    bool castShadow() const { return castShadow_; }     // a blob shadow on the ground below
+    void setCastShadow(bool cast);
     std::vector<Material> materials{Material{}};
-    bool castShadow = false;           // a blob shadow on the ground below
     static void reflect(Reflect<MeshRenderer>& r) {
-        r.field("mesh", &MeshRenderer::mesh).field("materials", &MeshRenderer::materials)
-            .field("castShadow", &MeshRenderer::castShadow);
+        r.field("mesh", &MeshRenderer::mesh_).field("materials", &MeshRenderer::materials)
+            .field("castShadow", &MeshRenderer::castShadow_);
     }
     Material& material() { return materials.at(0); }
+
+private:
+    std::string mesh_ = "box";
+    bool castShadow_ = false;
 };
 
 class SpriteRenderer : public Component {

@@ -29,6 +29,7 @@ public:
     const Entry* find(const std::string& name) const;
     bool contains(const std::string& name) const { return find(name) != nullptr; }
     std::vector<std::string> names() const;  // sorted
+    std::uint64_t latestVersion() const { return nextVersion_ - 1; }   // grows on every add() of any mesh
 
 private:
     std::unordered_map<std::string, Entry> entries_;

@@ -109,8 +109,18 @@ TEST_P(KeptWalkTest, GivesTheListAWalkAfreshGives) {
         session->frame(1.0 / 60);
         walks.fill(world);
         ASSERT_EQ(walks.difference(), "") << "a frame after " << change.name;
+        // Long enough for what stands still to be filed in the grid's cells.
+        for (long fill = 0; fill <= SceneAdapter::kSettleFrames; ++fill) {
+            walks.fill(world);
+            ASSERT_EQ(walks.difference(), "") << fill + 2 << " lists after " << change.name;
+        }
     }
 }
+
+// The view camera turned to look back down the course (behind where it stands), or ahead again.
+void lookBack(World& w) { at(w, "view").setLocalRotation(glm::quat(glm::radians(glm::vec3(12, 180, 0)))); }
+void lookAhead(World& w) { at(w, "view").setLocalRotation(glm::quat(glm::radians(glm::vec3(12, 0, 0)))); }
+MeshRenderer& meshOf(World& w, const char* path) { return *w.findPath(path)->getComponent<MeshRenderer>(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Adapter, KeptWalkTest,
@@ -128,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                {"object off", [](World& w) { w.findPath("blue ball")->setActive(false); }},
                {"moved while off", [](World& w) { at(w, "blue ball").setLocalPosition({0, 1, 3}); }},
                {"object on", [](World& w) { w.findPath("blue ball")->setActive(true); }},
-               {"no shadow", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->castShadow = false; }},
-               {"shadow again", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->castShadow = true; }}}},
+               {"no shadow", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->setCastShadow(false); }},
+               {"shadow again", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->setCastShadow(true); }}}},
         Story{"removed_and_copied",
               {{"a copy in view", [](World& w) { w.spawn(*w.findPath("red box"), {1, 1, 8}, glm::quat(1, 0, 0, 0)); }},
                {"the original removed", [](World& w) { w.remove(*w.findPath("red box")); }},
@@ -142,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                {"back to the root", [](World& w) { at(w, "blue ball/red box").setParent(nullptr, true); }},
                {"the ball moves again", [](World& w) { at(w, "blue ball").setLocalPosition({40, 3, 12}); }}}},
         Story{"another_mesh",
-              {{"a sphere", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->mesh = "sphere"; }},
-               {"a mesh nobody made", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->mesh = "no such"; }},
-               {"a box again", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->mesh = "box"; }},
+              {{"a sphere", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->setMesh("sphere"); }},
+               {"a mesh nobody made", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->setMesh("no such"); }},
+               {"a box again", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->setMesh("box"); }},
                {"a new colour", [](World& w) { w.findPath("red box")->getComponent<MeshRenderer>()->materials[0].color = {0, 1, 0, 1}; }}}},
         Story{"the_ground_changes",
               {{"over the track", [](World& w) { at(w, "red box").setLocalPosition({0, 0.6f, 30}); }},
@@ -186,15 +196,73 @@ INSTANTIATE_TEST_SUITE_P(
                {"the chain's root moves away", [](World& w) { at(w, "link").setLocalPosition({50, 0, 2}); }}}},
         Story{"made_while_running",
               {{"a mesh added to an object left at the origin", [](World& w) {
-                    w.createObject("made").addComponent<MeshRenderer>().mesh = "box";
+                    w.createObject("made").addComponent<MeshRenderer>().setMesh("box");
                 }},
                {"the red box removed", [](World& w) { w.remove(*w.findPath("red box")); }},
                {"another object with a mesh, in view", [](World& w) {
                     GameObject& o = w.createObject("made again");
-                    o.addComponent<MeshRenderer>().mesh = "sphere";
+                    o.addComponent<MeshRenderer>().setMesh("sphere");
                     o.transform().setLocalPosition({1, 1, 7});
                 }},
-               {"a mesh added to the ball", [](World& w) { w.findPath("blue ball")->addComponent<MeshRenderer>().mesh = "box"; }}}}),
+               {"a mesh added to the ball", [](World& w) { w.findPath("blue ball")->addComponent<MeshRenderer>().setMesh("box"); }}}},
+        // What changes where the camera does not look must show when it looks there.
+        Story{"moved_between_cells",
+              {{"far behind the camera", [](World& w) { at(w, "red box").setLocalPosition({0, 1, -90}); }},
+               {"further back, a cell on", [](World& w) { at(w, "red box").setLocalPosition({30, 1, -130}); }},
+               {"the camera looks back", lookBack},
+               {"across cells in view", [](World& w) { at(w, "red box").setLocalPosition({-40, 1, -60}); }},
+               {"the camera looks ahead", lookAhead},
+               {"back into view, in the cell of the ground", [](World& w) { at(w, "red box").setLocalPosition({-1, 1, 6}); }},
+               {"the camera moves far ahead", [](World& w) { at(w, "view").setLocalPosition({0, 3, 300}); }},
+               {"the camera comes back", [](World& w) { at(w, "view").setLocalPosition({0, 3, -8}); }},
+               {"the ground moves to the box's cell and the box away", [](World& w) {
+                    at(w, "ground").setLocalPosition({20, 0, -100});
+                    at(w, "red box").setLocalPosition({22, 3, -100});
+                }},
+               {"the camera looks back at both", lookBack},
+               {"in front of the trail camera, far off the course", [](World& w) { at(w, "red box").setLocalPosition({500, 0, 2}); }},
+               {"just beyond the trail camera's reach", [](World& w) { at(w, "red box").setLocalPosition({500, 0, 21}); }},
+               {"back within it", [](World& w) { at(w, "red box").setLocalPosition({501, 0.5f, 18}); }}}},
+        Story{"changed_out_of_view",
+              {{"behind the camera", [](World& w) { at(w, "red box").setLocalPosition({-2, 2, -60}); }},
+               {"renderer off out of view", [](World& w) { meshOf(w, "red box").setEnabled(false); }},
+               {"the camera looks back at nothing", lookBack},
+               {"the camera looks ahead", lookAhead},
+               {"renderer on out of view", [](World& w) { meshOf(w, "red box").setEnabled(true); }},
+               {"a new colour and a glow out of view", [](World& w) {
+                    meshOf(w, "red box").materials[0].color = {0, 1, 0, 1};
+                    meshOf(w, "red box").materials.push_back(Material{{0.2f, 0.4f, 1, 1}, {}});
+                }},
+               {"a sphere out of view", [](World& w) { meshOf(w, "red box").setMesh("sphere"); }},
+               {"no shadow out of view", [](World& w) { meshOf(w, "red box").setCastShadow(false); }},
+               {"the camera looks back at it", lookBack},
+               {"the camera looks ahead again", lookAhead},
+               {"shadow again and turned off with its object", [](World& w) {
+                    meshOf(w, "red box").setCastShadow(true);
+                    w.findPath("red box")->setActive(false);
+                }},
+               {"the camera looks back at nothing again", lookBack},
+               {"its object turned on in view", [](World& w) { w.findPath("red box")->setActive(true); }},
+               {"the camera looks ahead at last", lookAhead},
+               {"removed out of view", [](World& w) { w.remove(*w.findPath("red box")); }},
+               {"the camera looks back where it was", lookBack}}},
+        Story{"made_out_of_view",
+              {{"an object with a mesh behind the camera", [](World& w) {
+                    GameObject& o = w.createObject("made behind");
+                    o.transform().setLocalPosition({1, 1, -50});
+                    o.addComponent<MeshRenderer>().setMesh("sphere");
+                }},
+               {"a copy of the ball behind it", [](World& w) { w.spawn(*w.findPath("blue ball"), {-3, 1, -70}, glm::quat(1, 0, 0, 0)); }},
+               {"a parent above both turned off", [](World& w) {
+                    GameObject& parent = w.createObject("holder");
+                    at(w, "made behind").setParent(&parent.transform(), true);
+                    parent.setActive(false);
+                }},
+               {"the camera looks back", lookBack},
+               {"the parent turned on in view", [](World& w) { w.findPath("holder")->setActive(true); }},
+               {"the camera looks ahead", lookAhead},
+               {"the parent moved out of view's reach", [](World& w) { at(w, "holder").setLocalPosition({0, 0, -2000}); }},
+               {"the camera looks back", lookBack}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The red box swept through the space around the view, high and low, small and large, over the

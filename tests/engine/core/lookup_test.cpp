@@ -84,6 +84,61 @@ TEST(FindObjectsOfType, EveryChangeThatAltersTheAnswerIsSeenAtOnce) {
     }
 }
 
+// A class's answer is kept while only other classes come and go: one world taken through a run
+// of changes, every answer asked for after each step (so each was kept from the step before).
+class Bystander : public Component {
+public:
+    static void reflect(Reflect<Bystander>&) {}
+};
+GLYPH_COMPONENT(Bystander);
+
+TEST(FindObjectsOfType, AnswersKeptWhileOtherClassesChangeFollowEachChangeOfTheirOwn) {
+    Scene s;
+    GameObject* spawned = nullptr;
+    const std::vector<Change> steps = {
+        {"a bystander added", [](Scene& s) { s.other->addComponent<Bystander>(); }},
+        {"a probe added beside it", [](Scene& s) { s.other->addComponent<Sentinel>(); }},
+        {"an object of bystanders made", [](Scene& s) { s.world.createObject("quiet", s.root).addComponent<Bystander>(); }},
+        {"a bystander's object turned off", [](Scene& s) { s.world.findPath("root/quiet")->setActive(false); }},
+        {"a parent turned off", [](Scene& s) { s.root->setActive(false); }},
+        {"a component added under the inactive parent", [](Scene& s) { s.child->addComponent<Probe>(); }},
+        {"the inactive child turned off and on", [](Scene& s) { s.child->setActive(false); s.child->setActive(true); }},
+        {"the parent turned on", [](Scene& s) { s.root->setActive(true); }},
+        {"a tree spawned", [&spawned](Scene& s) { spawned = &s.world.spawn(*s.root); }},
+        {"a bystander removed", [](Scene& s) {
+             s.world.remove(*s.other->getComponent<Bystander>());
+             run(s.world, 1);
+         }},
+        {"a detached tree built and adopted", [](Scene& s) {
+             GameObject& top = s.world.createDetached("built");
+             s.world.createDetached("inside", &top).addComponent<Sentinel>();
+             top.addComponent<Bystander>();
+             s.world.adopt({&top});
+         }},
+        {"the spawned tree removed", [&spawned](Scene& s) {
+             s.world.remove(*spawned);
+             run(s.world, 1);
+         }},
+        {"a probe moved under an inactive bystander", [](Scene& s) {
+             GameObject& quiet = *s.world.findPath("root/quiet");
+             s.other->transform().setParent(&quiet.transform(), false);
+         }},
+        {"the bystander turned on", [](Scene& s) { s.world.findPath("root/quiet")->setActive(true); }},
+        {"a probe removed", [](Scene& s) {
+             s.world.remove(*s.root->getComponent<Probe>());
+             run(s.world, 1);
+         }},
+    };
+    for (const Change& step : steps) {
+        step.make(s);
+        for (bool inactive : {false, true}) {
+            EXPECT_EQ(s.world.findObjectsOfType<Probe>(inactive), scan<Probe>(s.world, inactive)) << step.what;
+            EXPECT_EQ(s.world.findObjectsOfType<Sentinel>(inactive), scan<Sentinel>(s.world, inactive)) << step.what;
+            EXPECT_EQ(s.world.findObjectsOfType<Bystander>(inactive), scan<Bystander>(s.world, inactive)) << step.what;
+        }
+    }
+}
+
 TEST(FindObjectsOfType, AClassIsFoundByItsOwnNameAndByItsBasesOnly) {
     World world;
     GameObject& a = world.createObject("a");
