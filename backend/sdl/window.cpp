@@ -139,7 +139,9 @@ DriverPreload::DriverPreload() {
 #if !GLYPH_PHONE
     // Opened as Mesa's loader opens it, so that its own dlopen later only counts one more user;
     // never closed, as the driver stays loaded once EGL has it.
-    loading_ = std::thread([this, file = driverFile(), glx = ownGlx()] {
+    const bool glx = ownGlx();
+    if (glx) allowXlibOnThreads();   // before SDL's first Xlib call
+    loading_ = std::thread([this, file = driverFile(), glx] {
         if (!file.empty()) dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (glx && (made_ = GlxContext::make())) made_->release();
     });

@@ -34,6 +34,12 @@ std::optional<glm::ivec2> x11WindowSize(SDL_Window* window) {
 #endif
 }
 
+void allowXlibOnThreads() {
+#if defined(GLYPH_X11)
+    XInitThreads();
+#endif
+}
+
 #if defined(GLYPH_X11) && defined(SDL_VIDEO_DRIVER_X11)
 
 // GLX comes from the system's GL library, loaded here rather than linked: a program that never

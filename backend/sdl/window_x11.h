@@ -15,6 +15,12 @@ namespace glyph::sdl {
 // Empty when the window is not an X11 window or the server does not answer.
 std::optional<glm::ivec2> x11WindowSize(SDL_Window* window);
 
+// Lets Xlib be used on two threads at once, each with a display of its own (the window's GLX
+// context is made on another thread while SDL opens its display): Xlib then guards its shared
+// tables (Xlib from 1.8 on does so by itself). Comes before any other Xlib call of the program;
+// does nothing without X11.
+void allowXlibOnThreads();
+
 // An OpenGL ES 3.0 context made through GLX on an X connection of its own, for a window SDL
 // opens without GL of its own (SDL would load GLX and make and drop a context of its own first,
 // only to learn what the driver offers). The context needs no window to be made, so it can be
