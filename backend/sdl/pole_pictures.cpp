@@ -66,8 +66,8 @@ Picture poleSkullPicture(int size) {
 }
 
 void addPolePictures(PictureLibrary& library) {
-    library.add("pole coins", poleCoinsPicture());
-    library.add("pole skull", poleSkullPicture());
+    library.add("pole coins", [] { return poleCoinsPicture(); });
+    library.add("pole skull", [] { return poleSkullPicture(); });
 }
 
 }  // namespace glyph::sdl

@@ -424,7 +424,7 @@ const GpuMesh* Renderer::Impl::mesh(const std::string& name) {
 GLuint Renderer::Impl::picture(const std::string& name) {
     if (name.empty()) return whiteTexture;
     const PictureLibrary::Entry* entry = pictureLibrary.find(name);
-    if (!entry || entry->picture.empty()) {
+    if (!entry || entry->empty()) {
         report("picture", name, stats.missingPictures);
         return whiteTexture;
     }
@@ -432,7 +432,8 @@ GLuint Renderer::Impl::picture(const std::string& name) {
     if (gpu.texture != 0 && gpu.version == entry->version) return gpu.texture;
     if (gpu.texture == 0) glGenTextures(1, &gpu.texture);
     // Premultiplied once here, so filtering and blending treat see-through texels right.
-    const Picture& p = entry->picture;
+    Picture drawn;   // a picture the library keeps as the way to draw it, for this upload only
+    const Picture& p = entry->pixels(drawn);
     std::vector<std::uint8_t> texels(p.rgba.size());
     for (std::size_t i = 0; i + 3 < texels.size(); i += 4) {
         unsigned alpha = p.rgba[i + 3];

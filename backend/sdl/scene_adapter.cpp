@@ -742,8 +742,12 @@ SceneAdapter::SceneAdapter(MeshLibrary& meshes, PictureLibrary& pictures, Walk w
 
 void SceneAdapter::drawSignPicture(const std::string& name) {
     if (name.empty() || pictures_.contains(name)) return;
-    if (const game::SignShape* shape = game::findSignShape(name)) pictures_.add(name, signPicture(shape->expected));
-    else addExtraPicture(pictures_, name);
+    if (const game::SignShape* shape = game::findSignShape(name)) {
+        const std::string_view pattern = shape->expected;   // the game's own table: it stays
+        pictures_.add(name, [pattern] { return signPicture(pattern); });
+    } else {
+        addExtraPicture(pictures_, name);
+    }
 }
 
 void SceneAdapter::drawCharacterPicture(World& world, const std::string& name) {

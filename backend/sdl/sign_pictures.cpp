@@ -156,17 +156,18 @@ Picture backPicture(const SignStyle& style) {
 
 void addSignPictures(PictureLibrary& library, const SignStyle& style) {
     for (const game::SignShape& shape : game::kSignShapes) {
-        library.add(std::string(shape.tag), signPicture(shape.expected, style));
+        const std::string_view pattern = shape.expected;
+        library.add(std::string(shape.tag), [pattern, style] { return signPicture(pattern, style); });
     }
-    library.add(kFingerPicture, fingerPicture());
-    library.add(kCoverPicture, coverPicture(style));
-    library.add(kBackPicture, backPicture(style));
+    library.add(kFingerPicture, [] { return fingerPicture(); });
+    library.add(kCoverPicture, [style] { return coverPicture(style); });
+    library.add(kBackPicture, [style] { return backPicture(style); });
 }
 
 bool addExtraPicture(PictureLibrary& library, const std::string& name) {
-    if (name == kFingerPicture) library.add(name, fingerPicture());
-    else if (name == kCoverPicture) library.add(name, coverPicture());
-    else if (name == kBackPicture) library.add(name, backPicture());
+    if (name == kFingerPicture) library.add(name, [] { return fingerPicture(); });
+    else if (name == kCoverPicture) library.add(name, [] { return coverPicture(); });
+    else if (name == kBackPicture) library.add(name, [] { return backPicture(); });
     else return false;
     return true;
 }

@@ -99,8 +99,18 @@ std::vector<glm::vec2> fitToPicture(std::span<const glm::vec2> points, int width
     return result;
 }
 
+const Picture& PictureLibrary::Entry::pixels(Picture& drawn) const {
+    if (!draw) return picture;
+    drawn = draw();
+    return drawn;
+}
+
 void PictureLibrary::add(const std::string& name, Picture picture) {
-    entries_[name] = Entry{std::move(picture), nextVersion_++};
+    entries_[name] = Entry{std::move(picture), {}, nextVersion_++};
+}
+
+void PictureLibrary::add(const std::string& name, std::function<Picture()> draw) {
+    entries_[name] = Entry{{}, std::move(draw), nextVersion_++};
 }
 
 const PictureLibrary::Entry* PictureLibrary::find(const std::string& name) const {

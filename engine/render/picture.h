@@ -8,8 +8,11 @@
 //                    origin as the UI and the pointer.
 //   drawPolyline()   paints an antialiased thick polyline with round joins and caps over a picture.
 //   fitToPicture()   scales points of any extent into a picture, centred, keeping their aspect.
-//   PictureLibrary   add / find by name, like MeshLibrary.
+//   PictureLibrary   add / find by name, like MeshLibrary. A picture the game can draw again at
+//                    any time is added as the way to draw it: its pixels are made each time a
+//                    renderer uploads it and let go after, so they are not kept twice.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -41,11 +44,18 @@ std::vector<glm::vec2> fitToPicture(std::span<const glm::vec2> points, int width
 class PictureLibrary {
 public:
     struct Entry {
-        Picture picture;
-        std::uint64_t version = 0;  // grows on every add() under this name
+        Picture picture;                 // empty for a picture added as the way to draw it
+        std::function<Picture()> draw;   // that way; empty for a picture added as pixels
+        std::uint64_t version = 0;       // grows on every add() under this name
+
+        bool empty() const { return !draw && picture.empty(); }
+        // The pixels: those kept, or drawn now into `drawn`.
+        const Picture& pixels(Picture& drawn) const;
     };
 
     void add(const std::string& name, Picture picture);
+    // `draw` must give the same picture (not an empty one) every time it is called.
+    void add(const std::string& name, std::function<Picture()> draw);
     const Entry* find(const std::string& name) const;
     bool contains(const std::string& name) const { return find(name) != nullptr; }
 

@@ -413,28 +413,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RenderTest, PicturesStayUprightOnSpritesAndUi) {
+    // Kept as pixels, or as the way to draw it (drawn for its upload and let go): the same picture.
+    auto draws = std::make_shared<int>(0);
     pictures_->add("quadrants", quadrants());
-    RenderList list;
-    list.camera = lookAt({0, 1, -3}, {0, 1, 0});
-    list.sprites.push_back({"quadrants", placed({0, 1, 0}), glm::vec4(1.0f), glm::vec2(2.0f)});
-    const PixelRect rect{40, 40, 400, 400};
-    list.ui.items.push_back(UiPanel{rect, glm::vec4(1.0f), "quadrants", 0});
-    Picture shot = render(list);
-    savePng(shot, shotPath("upright"));
+    pictures_->add("drawn quadrants", [draws] {
+        ++*draws;
+        return quadrants();
+    });
+    Picture first;
+    for (const char* name : {"quadrants", "drawn quadrants"}) {
+        SCOPED_TRACE(name);
+        RenderList list;
+        list.camera = lookAt({0, 1, -3}, {0, 1, 0});
+        list.sprites.push_back({name, placed({0, 1, 0}), glm::vec4(1.0f), glm::vec2(2.0f)});
+        const PixelRect rect{40, 40, 400, 400};
+        list.ui.items.push_back(UiPanel{rect, glm::vec4(1.0f), name, 0});
+        Picture shot = render(list);
+        savePng(shot, shotPath("upright"));
 
-    struct Quadrant {
-        glm::vec2 at;  // -1 ... 1 across the picture
-        glm::vec3 color;
-    };
-    const Quadrant expected[] = {{{-0.5f, -0.5f}, {1, 0, 0}}, {{0.5f, -0.5f}, {0, 1, 0}},
-                                 {{-0.5f, 0.5f}, {0, 0, 1}}, {{0.5f, 0.5f}, {1, 1, 1}}};
-    glm::vec2 scale = glm::vec2(window_->drawableSize()) / glm::vec2(1080.0f, 1920.0f);
-    for (const Quadrant& q : expected) {
-        glm::ivec2 onSprite = project(list.camera, glm::vec3(q.at, 0.0f) + glm::vec3(0, 1, 0));
-        EXPECT_TRUE(looksLike(rgb(shot, onSprite), q.color)) << "sprite at " << q.at.x << ", " << q.at.y;
-        glm::vec2 inRect = glm::vec2(rect.x, rect.y) + (q.at * 0.5f + 0.5f) * glm::vec2(rect.width, rect.height);
-        EXPECT_TRUE(looksLike(rgb(shot, glm::ivec2(inRect * scale)), q.color)) << "UI at " << q.at.x << ", " << q.at.y;
+        struct Quadrant {
+            glm::vec2 at;  // -1 ... 1 across the picture
+            glm::vec3 color;
+        };
+        const Quadrant expected[] = {{{-0.5f, -0.5f}, {1, 0, 0}}, {{0.5f, -0.5f}, {0, 1, 0}},
+                                     {{-0.5f, 0.5f}, {0, 0, 1}}, {{0.5f, 0.5f}, {1, 1, 1}}};
+        glm::vec2 scale = glm::vec2(window_->drawableSize()) / glm::vec2(1080.0f, 1920.0f);
+        for (const Quadrant& q : expected) {
+            glm::ivec2 onSprite = project(list.camera, glm::vec3(q.at, 0.0f) + glm::vec3(0, 1, 0));
+            EXPECT_TRUE(looksLike(rgb(shot, onSprite), q.color)) << "sprite at " << q.at.x << ", " << q.at.y;
+            glm::vec2 inRect = glm::vec2(rect.x, rect.y) + (q.at * 0.5f + 0.5f) * glm::vec2(rect.width, rect.height);
+            EXPECT_TRUE(looksLike(rgb(shot, glm::ivec2(inRect * scale)), q.color)) << "UI at " << q.at.x << ", " << q.at.y;
+        }
+        if (first.empty()) first = std::move(shot);
+        else EXPECT_EQ(shot.rgba, first.rgba) << "drawn for its upload, the picture is the one kept as pixels";
+        render(list);
     }
+    EXPECT_EQ(*draws, 1) << "drawn once, for its upload, not at every frame it shows";
 }
 
 TEST_F(RenderTest, ReuploadsAMeshReplacedUnderItsName) {

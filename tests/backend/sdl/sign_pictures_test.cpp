@@ -36,7 +36,8 @@ TEST(SignPictures, EveryTagShowsItsPatternAsADarkStrokeOnAWhiteCard) {
         const std::string tag(shape.tag);
         const PictureLibrary::Entry* entry = library.find(tag);
         ASSERT_NE(entry, nullptr) << tag;
-        const Picture& p = entry->picture;
+        Picture drawn;
+        const Picture& p = entry->pixels(drawn);
         ASSERT_EQ(p.width, style.size);
         ASSERT_EQ(p.height, style.size);
         EXPECT_EQ(p.pixel(0, 0).a, 0.0f) << tag << ": rounded corners";

@@ -109,5 +109,35 @@ TEST(Picture, LibraryVersionsReplacements) {
     EXPECT_EQ(library.find("1")->picture.width, 4);
 }
 
+TEST(Picture, LibraryKeepsOnlyTheWayToDrawAPictureAddedSo) {
+    PictureLibrary library;
+    int draws = 0;
+    library.add("drawn", [&draws] {
+        ++draws;
+        return Picture::filled(3, 2, red);
+    });
+    const PictureLibrary::Entry* drawn = library.find("drawn");
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_FALSE(drawn->empty());
+    EXPECT_TRUE(drawn->picture.empty()) << "no pixels kept";
+    EXPECT_EQ(draws, 0) << "drawn only when its pixels are asked for";
+    for (int time = 1; time <= 2; ++time) {
+        Picture scratch;
+        const Picture& pixels = drawn->pixels(scratch);
+        EXPECT_EQ(draws, time);
+        EXPECT_EQ(pixels.width, 3);
+        EXPECT_EQ(pixels.rgba, Picture::filled(3, 2, red).rgba);
+    }
+    const std::uint64_t before = drawn->version;
+    library.add("drawn", Picture::filled(1, 1, red));   // kept as pixels from now on
+    drawn = library.find("drawn");
+    EXPECT_GT(drawn->version, before);
+    Picture unused;
+    EXPECT_EQ(&drawn->pixels(unused), &drawn->picture);
+    EXPECT_EQ(draws, 2);
+    library.add("none", Picture{});
+    EXPECT_TRUE(library.find("none")->empty());
+}
+
 } // namespace
 } // namespace glyph
