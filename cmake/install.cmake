@@ -36,7 +36,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)   # glyphrun_VERSION_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Glyphrun developers <dev@glyphrun.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)   # the libraries the program links, from the system's own records
-# The text is drawn in DejaVu Sans; on X11 SDL draws through GLX (EGL where GLX is missing), with
+# The text is drawn in DejaVu Sans; on X11 the window draws through GLX (EGL where GLX is missing), with
 # Mesa's drivers where there is no other; the sound plays through SDL2_mixer, which the program
 # opens itself (so the records do not name it).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libegl1, libsdl2-mixer-2.0-0")

@@ -29,8 +29,8 @@
 //
 // A long level costs little more than a short one: each mesh's world pose and bounds are kept
 // from frame to frame and worked out again only when the world's change log lists a transform on
-// its chain up to the root (or its mesh changed); a shadow caster keeps where the tracks lie below it while neither it nor the
-// tracks moved, and no ground is looked for under a caster whose shadow could not show. Meshes
+// its chain up to the root (or its mesh changed); a shadow caster keeps where the tracks lie
+// below it while neither it nor the tracks moved, and no ground is looked for under a caster whose shadow could not show. Meshes
 // that stood still for a few frames are filed in a grid of cells across the ground, each cell with
 // a box around all it holds (the meshes, the points they are drawn from and the ground their
 // shadows could fall on); only the cells whose box the view camera or an overlay can see are

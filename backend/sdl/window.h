@@ -39,9 +39,9 @@ struct WindowOptions {
 // Loading the GL driver is the longest part of opening a window on a desktop: Mesa's driver,
 // with LLVM inside it for the software renderer, is tens of milliseconds of mapping and relocating
 // libraries. Made before the video system starts, this loads the driver on a thread of its own
-// meanwhile, so the window's EGL finds it loaded; it waits for that thread when it goes. Where
-// another EGL than Mesa's is installed (a graphics card maker's own), and on a phone, where the
-// system's EGL comes with the app, it loads nothing. On X11 (not in the test build) the thread
+// meanwhile, so the window's GLX or EGL finds it loaded; it waits for that thread when it goes.
+// Where another EGL than Mesa's is installed (a graphics card maker's own), and on a phone, where
+// the system's EGL comes with the app, it loads nothing. On X11 (not in the test build) the thread
 // then makes the window's GLX context on a connection of its own, with no window yet, while SDL
 // starts its video system on the window's thread: only GLX is called there, no SDL.
 class DriverPreload {

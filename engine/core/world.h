@@ -156,11 +156,12 @@ public:
 
     // --- the change log ------------------------------------------------------------------
     // The transforms whose local pose was set or whose parent changed, and those of objects that
-    // went live, were turned on or off, gained a component, had their layer or a collider field set
-    // or a component switched on or off, for systems that keep copies of their own (world poses, collision shapes): each reader
-    // holds a cursor into the log and asks for what was logged since, then looks again at those
-    // transforms and everything below them. A transform is
-    // listed once however often it is set between two looks. The log is kept short: a reader that
+    // went live, were turned on or off, gained a component, had their layer, a collider field or
+    // a mesh renderer's mesh or shadow set, or a component switched on or off, for systems that
+    // keep copies of their own (world poses, collision shapes, the render list): each reader holds
+    // a cursor into the log and asks for what was logged since, then looks again at those
+    // transforms and everything below them. A transform is listed once however often it is set
+    // between two looks. The log is kept short: a reader that
     // fell too far behind (or has not looked yet) is told so, and looks at everything.
     void changed(Transform& transform);
     void forget(Transform& transform);   // a transform going away leaves the log
