@@ -690,12 +690,9 @@ struct KeptWalk {
         fileChanged(a, gather(a, world));
         settle(a);
         sweep(a);
-        std::vector<Kept*> planes;
-        for (std::size_t i = a.planes_.size(); i-- > 0;) {
-            Kept& k = *a.planes_[i];
-            if (dead(k)) drop(a, k);
-        }
-        planes = a.planes_;
+        for (std::size_t i = a.planes_.size(); i-- > 0;)
+            if (dead(*a.planes_[i])) drop(a, *a.planes_[i]);
+        std::vector<Kept*> planes = a.planes_;
         const auto byOrder = [](const Kept* x, const Kept* y) { return x->order < y->order; };
         std::sort(planes.begin(), planes.end(), byOrder);
         std::vector<const Transform*> planeTransforms;
