@@ -183,12 +183,22 @@ float largestScale(const glm::mat4& m) {
 // What shadows fall on: solid ground (layer 9 colliders), flat ground planes (plane meshes on
 // layer 9) and the tracks' paths.
 struct Ground {
+    // A plane's world matrix and its inverse, worked out once a frame for all the casters.
+    struct Plane {
+        glm::mat4 toWorld, toLocal;
+    };
     Physics* physics = nullptr;
-    std::vector<const Transform*> planes;
+    std::vector<Plane> planes;
     std::vector<const Track*> tracks;
 
     Ground(World& world, const std::vector<const Transform*>& groundPlanes, const std::vector<Track*>& shownTracks)
-        : physics(world.system<Physics>()), planes(groundPlanes), tracks(shownTracks.begin(), shownTracks.end()) {}
+        : physics(world.system<Physics>()), tracks(shownTracks.begin(), shownTracks.end()) {
+        planes.reserve(groundPlanes.size());
+        for (const Transform* plane : groundPlanes) {
+            const glm::mat4 toWorld = plane->localToWorld();
+            planes.push_back({toWorld, glm::inverse(toWorld)});   // as Transform's inverseTransformPoint has it
+        }
+    }
 
     static bool isPlane(const MeshRenderer& r) {
         return r.enabled() && r.mesh() == "plane" && r.gameObject().layer() == kGroundLayer;
@@ -204,16 +214,23 @@ struct Ground {
     static void offer(std::optional<float>& best, glm::vec3 point, float y) {
         if (y <= point.y + 0.1f && (!best || y > *best)) best = y;
     }
-    void offerSolid(glm::vec3 point, std::optional<float>& best) const {
-        if (!physics) return;
+    // The height of the solid ground a ray straight down from the point meets, if any.
+    std::optional<float> solidBelow(glm::vec3 point) const {
         // The collision world is as the last physics step left it: at most a step behind.
         auto hit = physics->collisionWorld().raycast(point, glm::vec3(0, -1, 0), kShadowReach, 1u << kGroundLayer);
-        if (hit) offer(best, point, hit->point.y);
+        return hit ? std::optional<float>(hit->point.y) : std::nullopt;
     }
+    void offerSolid(glm::vec3 point, std::optional<float>& best) const {
+        if (!physics) return;
+        if (const std::optional<float> solid = solidBelow(point)) offer(best, point, *solid);
+    }
+    // Moves whenever the solid ground could meet a ray differently.
+    std::uint64_t solidStamp() const { return physics ? physics->collisionWorld().changeStamp(1u << kGroundLayer) : 0; }
     void offerPlanes(glm::vec3 point, std::optional<float>& best) const {
-        for (const Transform* plane : planes) {
-            const glm::vec3 local = plane->inverseTransformPoint(point);
-            if (std::abs(local.x) <= 5.0f && std::abs(local.z) <= 5.0f) offer(best, point, plane->transformPoint({local.x, 0, local.z}).y);
+        for (const Plane& plane : planes) {
+            const glm::vec3 local(plane.toLocal * glm::vec4(point, 1.0f));
+            if (std::abs(local.x) <= 5.0f && std::abs(local.z) <= 5.0f)
+                offer(best, point, glm::vec3(plane.toWorld * glm::vec4(local.x, 0.0f, local.z, 1.0f)).y);
         }
     }
     void offerTracks(glm::vec3 point, std::optional<float>& best) const {
@@ -516,9 +533,26 @@ struct KeptWalk {
     }
 
     // The world matrix again, and what follows from it, once a link of the chain moved.
-    static void refresh(Kept& k) {
+    // A transform's world matrix as Transform::localToWorld works it out, each link of a chain
+    // worked out once a frame however many meshes hang below it.
+    static const glm::mat4& worldOf(SceneAdapter& a, const Transform& t) {
+        const auto [found, fresh] = a.worldPoses_.try_emplace(&t);
+        glm::mat4& pose = found->second;   // stays where it is as the map grows
+        if (fresh) pose = t.parent() ? worldOf(a, *t.parent()) * t.localMatrix() : t.localMatrix();
+        return pose;
+    }
+    // Its world position, as Transform::position works it out.
+    static glm::vec3 positionOf(SceneAdapter& a, Kept& k) {
+        if (!k.position) {
+            const Transform& t = k.renderer->gameObject().transform();
+            k.position = t.parent() ? glm::vec3(worldOf(a, *t.parent()) * glm::vec4(t.localPosition(), 1.f)) : t.localPosition();
+        }
+        return *k.position;
+    }
+
+    static void refresh(SceneAdapter& a, Kept& k) {
         if (!k.stale) return;
-        k.model = k.renderer->gameObject().transform().localToWorld();
+        k.model = worldOf(a, k.renderer->gameObject().transform());
         k.position.reset();
         k.lossyScale.reset();
         k.sphereKnown = false;
@@ -531,10 +565,14 @@ struct KeptWalk {
         const std::string& mesh = k.renderer->mesh();
         if (k.sphereKnown && k.entry->version == k.version && k.mesh == mesh) return true;
         k.sphereKnown = false;
-        k.mesh = mesh;
-        const SceneAdapter::MeshBounds* bounds = a.boundsOf(mesh);
-        if (!bounds) return false;
-        k.entry = a.meshes_.find(mesh);
+        // The mesh's own bounds as last looked up, while the library holds the same version.
+        const SceneAdapter::MeshBounds* bounds = k.bounds;
+        if (!bounds || k.entry->version != bounds->version || k.mesh != mesh) {
+            k.mesh = mesh;
+            bounds = k.bounds = a.boundsOf(mesh);
+            if (!bounds) return false;
+            k.entry = a.meshes_.find(mesh);
+        }
         k.version = bounds->version;
         k.centre = moved(k.model, bounds->centre);
         k.radius = bounds->radius * largestScale(k.model);
@@ -558,8 +596,7 @@ struct KeptWalk {
         low = glm::min(k.centre - glm::vec3(k.radius), at);
         high = glm::max(k.centre + glm::vec3(k.radius), at);
         if (k.renderer->castShadow()) {
-            if (!k.position) k.position = k.renderer->gameObject().transform().position();
-            const glm::vec3 p = *k.position;
+            const glm::vec3 p = positionOf(a, k);
             if (!finite(p)) return false;
             // columnOutOfView's sphere: nothing of the shadow is looked for outside it.
             const float halfReach = (kShadowReach + 0.1f) * 0.5f;
@@ -614,7 +651,7 @@ struct KeptWalk {
             k->stale = true;
             setPlane(a, *k, shown && Ground::isPlane(r));
             if (!shown) continue;
-            refresh(*k);
+            refresh(a, *k);
             const bool moving = a.frame_ - k->changedAt <= SceneAdapter::kSettleFrames;
             k->changedAt = a.frame_;
             file(a, *k, moving);
@@ -665,10 +702,10 @@ struct KeptWalk {
         return !view.sees({at.x, low + half, at.z}, std::hypot(half, kLargestShadow) + 0.01f);
     }
 
-    static void addShadow(SceneAdapter& a, Kept& k, const Ground& ground, const ViewVolume& view, RenderList& list) {
+    static void addShadow(SceneAdapter& a, Kept& k, const Ground& ground, std::uint64_t solidStamp, const ViewVolume& view,
+                          RenderList& list) {
         const Transform& caster = k.renderer->gameObject().transform();
-        if (!k.position) k.position = caster.position();
-        const glm::vec3 at = *k.position;
+        const glm::vec3 at = positionOf(a, k);
         if (columnOutOfView(view, at)) return;
         if (k.tracksVersion != a.tracksVersion_ || k.trackAt != at) {
             k.trackFloor.reset();
@@ -680,13 +717,22 @@ struct KeptWalk {
         ground.offerPlanes(at, floor);
         if (!k.lossyScale) k.lossyScale = caster.lossyScale();
         if (floor && shadowOutOfView(view, at, *floor, *k.lossyScale)) return;
-        ground.offerSolid(at, floor);
+        if (ground.physics) {
+            // The ray's answer stands while neither the caster nor any solid ground moved.
+            if (k.solidStamp != solidStamp || k.solidAt != at) {
+                k.solidFloor = ground.solidBelow(at);
+                k.solidAt = at;
+                k.solidStamp = solidStamp;
+            }
+            if (k.solidFloor) Ground::offer(floor, at, *k.solidFloor);
+        }
         placeShadow(at, *k.lossyScale, floor, view, list);
     }
 
     static void addMeshes(SceneAdapter& a, World& world, const std::vector<Track*>& shownTracks, const Overlays& overlays,
                           const ViewVolume& view, RenderList& list) {
         ++a.frame_;
+        a.worldPoses_.clear();
         fileChanged(a, gather(a, world));
         settle(a);
         sweep(a);
@@ -698,19 +744,27 @@ struct KeptWalk {
         std::vector<const Transform*> planeTransforms;
         for (const Kept* k : planes) planeTransforms.push_back(&k->renderer->gameObject().transform());
         const Ground ground(world, planeTransforms, shownTracks);
+        const std::uint64_t solidStamp = ground.solidStamp();
 
-        std::vector<Kept*> looked(a.moving_.begin(), a.moving_.end());
-        looked.insert(looked.end(), a.unfiled_.begin(), a.unfiled_.end());
+        // What could show, in the world's calling order (sorted by the order kept beside each, so
+        // the sort need not reach into the entries).
+        std::vector<SceneAdapter::Looked>& looked = a.looked_;
+        looked.clear();
+        const auto look = [&looked](const std::vector<Kept*>& bucket) {
+            for (Kept* k : bucket) looked.push_back({k->order, k});
+        };
+        look(a.moving_);
+        look(a.unfiled_);
         for (const auto& entry : a.cells_)
-            if (mayShow(entry.second, view, overlays)) looked.insert(looked.end(), entry.second.items.begin(), entry.second.items.end());
-        std::sort(looked.begin(), looked.end(), byOrder);
-        for (Kept* kept : looked) {
-            Kept& k = *kept;
+            if (mayShow(entry.second, view, overlays)) look(entry.second.items);
+        std::sort(looked.begin(), looked.end(), [](const SceneAdapter::Looked& x, const SceneAdapter::Looked& y) { return x.order < y.order; });
+        for (const SceneAdapter::Looked& next : looked) {
+            Kept& k = *next.kept;
             if (dead(k)) {
                 drop(a, k);
                 continue;
             }
-            refresh(k);
+            refresh(a, k);
             const MeshRenderer& renderer = *k.renderer;
             const bool ribbon = drawsRibbon(renderer);
             const glm::vec3 at(ribbon ? kIdentity[3] : k.model[3]);
@@ -720,7 +774,7 @@ struct KeptWalk {
                 list.meshes.push_back(std::move(draw));
                 continue;
             }
-            if (renderer.castShadow()) addShadow(a, k, ground, view, list);
+            if (renderer.castShadow()) addShadow(a, k, ground, solidStamp, view, list);
             if (ribbon) {
                 const SceneAdapter::MeshBounds* bounds = a.boundsOf(SceneAdapter::trackMeshName(renderer.gameObject()));
                 if (bounds && !view.sees(moved(kIdentity, bounds->centre), bounds->radius * largestScale(kIdentity))) continue;

@@ -30,7 +30,9 @@
 // A long level costs little more than a short one: each mesh's world pose and bounds are kept
 // from frame to frame and worked out again only when the world's change log lists a transform on
 // its chain up to the root (or its mesh changed); a shadow caster keeps where the tracks lie
-// below it while neither it nor the tracks moved, and no ground is looked for under a caster whose shadow could not show. Meshes
+// below it while neither it nor the tracks moved, and the solid ground its ray met while neither
+// it nor any solid ground moved (the collision world's change stamp for the ground's layer), and
+// no ground is looked for under a caster whose shadow could not show. Meshes
 // that stood still for a few frames are filed in a grid of cells across the ground, each cell with
 // a box around all it holds (the meshes, the points they are drawn from and the ground their
 // shadows could fall on); only the cells whose box the view camera or an overlay can see are
@@ -124,6 +126,7 @@ private:
         // The bounding sphere in the world, for `mesh` at `version`; no entry: not culled.
         std::string mesh;
         const MeshLibrary::Entry* entry = nullptr;
+        const MeshBounds* bounds = nullptr;   // the mesh's own, in bounds_
         std::uint64_t version = 0;
         bool sphereKnown = false;
         glm::vec3 centre{0.0f};
@@ -132,6 +135,11 @@ private:
         glm::vec3 trackAt{0.0f};
         long tracksVersion = -1;
         std::optional<float> trackFloor;
+        // The solid ground a ray down from `solidAt` met, while the collision world's ground
+        // stood at `solidStamp` (0: not looked for).
+        glm::vec3 solidAt{0.0f};
+        std::uint64_t solidStamp = 0;
+        std::optional<float> solidFloor;
     };
     friend struct KeptWalk;
 
@@ -165,6 +173,12 @@ private:
     long tracksVersion_ = 0;   // grows whenever a track that shadows fall on changes
     std::unordered_map<std::string, TrackKey> tracks_;
     std::unordered_map<std::string, MeshBounds> bounds_;
+    std::unordered_map<const Transform*, glm::mat4> worldPoses_;   // this frame's, each worked out once
+    struct Looked {
+        std::pair<long, long> order;
+        Kept* kept;
+    };
+    std::vector<Looked> looked_;   // the entries a frame looks at (kept for its room)
 };
 
 } // namespace glyph::sdl

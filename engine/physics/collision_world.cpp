@@ -5,6 +5,8 @@
 #include <glm/common.hpp>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <iterator>
 #include <set>
 #include <stdexcept>
@@ -20,6 +22,10 @@ constexpr float kMinExtent = 1e-4f;
 // ray test misses everything once the far end lies beyond about 1e15 units; no level comes near
 // this reach, and hits along it are as exact as on a short ray.
 constexpr float kLongestRay = 1e9f;
+
+// Where every collision world's change stamps come from.
+std::atomic<std::uint64_t> stampsIssued{0};
+std::uint64_t nextStamp() { return ++stampsIssued; }
 
 // Broadphase filter groups. A pair is considered only when each side's group meets the other's
 // mask, which with these masks means exactly "one is a trigger and the other has a body". Solid
@@ -170,8 +176,17 @@ struct CollisionWorld::Impl {
     AwakeOnlyWorld world{&dispatcher, &broadphase, &config};
     std::set<std::pair<ColliderId, ColliderId>> overlapping;   // (trigger, other) as of the last update
     ColliderId nextId = 1;
+    std::uint64_t madeAt = nextStamp();
+    std::array<std::uint64_t, kLayerCount> layerStamps = filled(madeAt);   // the last change on each layer
 
     Impl() { world.setForceUpdateAllAabbs(false); }
+
+    static std::array<std::uint64_t, kLayerCount> filled(std::uint64_t stamp) {
+        std::array<std::uint64_t, kLayerCount> stamps;
+        stamps.fill(stamp);
+        return stamps;
+    }
+    void changed(const Collider& c) { layerStamps[static_cast<std::size_t>(c.layer)] = nextStamp(); }
 
     Collider& find(ColliderId id) {
         auto it = colliders.find(id);
@@ -255,10 +270,12 @@ ColliderId CollisionWorld::add(const ShapeDesc& shape, const Pose& pose, bool tr
     c.object->setWorldTransform(c.worldTransform());
     impl_->rebuildShape(c);
     impl_->insert(c);
+    impl_->changed(c);
     return id;
 }
 
 void CollisionWorld::remove(ColliderId id) {
+    impl_->changed(impl_->find(id));
     impl_->takeOut(impl_->find(id));
     impl_->colliders.erase(id);
     impl_->endOverlapsOf(id);
@@ -268,6 +285,7 @@ void CollisionWorld::setPose(ColliderId id, const Pose& pose) {
     Collider& c = impl_->find(id);
     bool rescaled = glm::abs(pose.scale) != glm::abs(c.pose.scale);
     c.pose = pose;
+    impl_->changed(c);
     c.object->setWorldTransform(c.worldTransform());
     if (rescaled) {
         impl_->takeOut(c);
@@ -283,6 +301,7 @@ void CollisionWorld::setShape(ColliderId id, const ShapeDesc& shape) {
     Collider& c = impl_->find(id);
     impl_->takeOut(c);
     c.desc = shape;
+    impl_->changed(c);
     c.object->setWorldTransform(c.worldTransform());
     impl_->rebuildShape(c);
     impl_->insert(c);
@@ -292,18 +311,24 @@ void CollisionWorld::setTrigger(ColliderId id, bool trigger) {
     Collider& c = impl_->find(id);
     if (c.trigger == trigger) return;
     c.trigger = trigger;
+    impl_->changed(c);
     impl_->reinsert(c);
 }
 
 void CollisionWorld::setLayer(ColliderId id, int layer) {
     checkLayer(layer);
-    impl_->find(id).layer = layer;
+    Collider& c = impl_->find(id);
+    if (c.layer == layer) return;
+    impl_->changed(c);
+    c.layer = layer;
+    impl_->changed(c);
 }
 
 void CollisionWorld::setHasBody(ColliderId id, bool hasBody) {
     Collider& c = impl_->find(id);
     if (c.hasBody == hasBody) return;
     c.hasBody = hasBody;
+    impl_->changed(c);
     impl_->reinsert(c);
 }
 
@@ -311,6 +336,7 @@ void CollisionWorld::setEnabled(ColliderId id, bool enabled) {
     Collider& c = impl_->find(id);
     if (c.enabled == enabled) return;
     c.enabled = enabled;
+    impl_->changed(c);
     if (enabled) {
         impl_->insert(c);
     } else {
@@ -370,5 +396,12 @@ std::optional<SweepHit> CollisionWorld::sweep(ColliderId moving, glm::vec3 delta
 }
 
 std::size_t CollisionWorld::size() const { return impl_->colliders.size(); }
+
+std::uint64_t CollisionWorld::changeStamp(std::uint32_t layerMask) const {
+    std::uint64_t latest = impl_->madeAt;
+    for (std::size_t layer = 0; layer < impl_->layerStamps.size(); ++layer)
+        if ((layerMask >> layer) & 1u) latest = std::max(latest, impl_->layerStamps[layer]);
+    return latest;
+}
 
 } // namespace glyph::physics

@@ -91,6 +91,12 @@ public:
 
     std::size_t size() const;
 
+    // A stamp that moves whenever a collider on one of the layers comes, goes, moves, changes
+    // shape or layer, or is turned on or off: while it stays, a ray that meets only those layers
+    // hits what it hit before. Stamps are drawn from one count for all collision worlds, so two
+    // worlds never show the same one.
+    std::uint64_t changeStamp(std::uint32_t layerMask) const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

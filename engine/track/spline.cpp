@@ -23,6 +23,9 @@ constexpr int kMinSamplesPerSegment = 16;
 // The nearest-point search looks at the table's chords in blocks of this many, passing over a
 // block whose box lies further from the point than the nearest chord found so far.
 constexpr std::size_t kChordsPerBlock = 32;
+// And those blocks in groups of this many, each with the box around its blocks' boxes, so that a
+// long track's far stretches are passed over a group at a time.
+constexpr std::size_t kBlocksPerGroup = 16;
 
 const glm::dvec3 kWorldUp{0.0, 1.0, 0.0};
 const glm::dvec3 kWorldRight{1.0, 0.0, 0.0};
@@ -142,6 +145,15 @@ void Spline::buildBlocks() {
         block.high += margin;
         blocks_.push_back(block);
     }
+    for (std::size_t first = 0; first < blocks_.size(); first += kBlocksPerGroup) {
+        const std::size_t last = std::min(first + kBlocksPerGroup, blocks_.size());
+        BlockGroup group{blocks_[first].low, blocks_[first].high, first, last};
+        for (std::size_t b = first + 1; b < last; ++b) {
+            group.low = glm::min(group.low, blocks_[b].low);
+            group.high = glm::max(group.high, blocks_[b].high);
+        }
+        groups_.push_back(group);
+    }
 }
 
 const Spline::Segment& Spline::segmentOf(double param, double& u) const {
@@ -208,38 +220,50 @@ double Spline::nearestFraction(const glm::vec3& point) const {
         const glm::dvec3 offset = a + t * chord - p;
         return glm::dot(offset, offset);
     };
-    auto boxSquared = [&](const ChordBlock& b) {
-        const glm::dvec3 outside = glm::max(glm::max(b.low - p, p - b.high), glm::dvec3(0.0));
+    auto boxSquared = [&](const glm::dvec3& low, const glm::dvec3& high) {
+        const glm::dvec3 outside = glm::max(glm::max(low - p, p - high), glm::dvec3(0.0));
         return glm::dot(outside, outside);
     };
-    // A bound first, from the block whose box is nearest: on a long track most blocks are then
-    // passed over by their box alone.
-    double bound = std::numeric_limits<double>::infinity();
-    std::size_t nearestBlock = 0;
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
-        const double d = boxSquared(blocks_[b]);
-        if (d < bound) {
-            bound = d;
-            nearestBlock = b;
+    // A bound first, from the block whose box is nearest in the group whose box is nearest: on a
+    // long track most groups and blocks are then passed over by their box alone. Any chord's
+    // distance bounds the answer; a near one passes over more.
+    const auto nearestOf = [&](std::size_t first, std::size_t last, const auto& lowOf, const auto& highOf) {
+        double least = std::numeric_limits<double>::infinity();
+        std::size_t nearest = first;
+        for (std::size_t i = first; i < last; ++i) {
+            const double d = boxSquared(lowOf(i), highOf(i));
+            if (d < least) {
+                least = d;
+                nearest = i;
+            }
         }
-    }
-    bound = std::numeric_limits<double>::infinity();
-    for (std::size_t i = blocks_[nearestBlock].first; i < blocks_[nearestBlock].last; ++i) {
+        return nearest;
+    };
+    const BlockGroup& nearGroup = groups_[nearestOf(0, groups_.size(), [&](std::size_t g) { return groups_[g].low; },
+                                                    [&](std::size_t g) { return groups_[g].high; })];
+    const ChordBlock& nearBlock = blocks_[nearestOf(nearGroup.first, nearGroup.last, [&](std::size_t b) { return blocks_[b].low; },
+                                                    [&](std::size_t b) { return blocks_[b].high; })];
+    double bound = std::numeric_limits<double>::infinity();
+    for (std::size_t i = nearBlock.first; i < nearBlock.last; ++i) {
         double t = 0.0;
         bound = std::min(bound, chordNearest(i, t));
     }
     double bestSquared = std::numeric_limits<double>::infinity();
     std::size_t bestChord = 0;
     double bestT = 0.0;
-    for (const ChordBlock& block : blocks_) {
-        if (boxSquared(block) > bound) continue;   // nothing in it comes as near as the bound
-        for (std::size_t i = block.first; i < block.last; ++i) {
-            double t = 0.0;
-            const double squared = chordNearest(i, t);
-            if (squared < bestSquared) {
-                bestSquared = squared;
-                bestChord = i;
-                bestT = t;
+    for (const BlockGroup& group : groups_) {
+        if (boxSquared(group.low, group.high) > bound) continue;   // nothing in it comes as near as the bound
+        for (std::size_t b = group.first; b < group.last; ++b) {
+            const ChordBlock& block = blocks_[b];
+            if (boxSquared(block.low, block.high) > bound) continue;
+            for (std::size_t i = block.first; i < block.last; ++i) {
+                double t = 0.0;
+                const double squared = chordNearest(i, t);
+                if (squared < bestSquared) {
+                    bestSquared = squared;
+                    bestChord = i;
+                    bestT = t;
+                }
             }
         }
     }

@@ -67,6 +67,11 @@ private:
         std::size_t first, last;                         // chords first ... last - 1
     };
     std::vector<ChordBlock> blocks_;
+    struct BlockGroup {                                  // blocks first ... last - 1, and the box around theirs
+        glm::dvec3 low, high;
+        std::size_t first, last;
+    };
+    std::vector<BlockGroup> groups_;
     double length_ = 0.0;
 };
 

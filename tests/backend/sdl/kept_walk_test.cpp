@@ -172,7 +172,31 @@ INSTANTIATE_TEST_SUITE_P(
                     addStep(w);
                 }},
                {"the step sinks", [](World& w) { at(w, "step").setLocalPosition({-2.6f, -0.2f, 4}); }},
-               {"the step is off", [](World& w) { w.findPath("step")->setActive(false); }}}},
+               {"the step is off", [](World& w) { w.findPath("step")->setActive(false); }},
+               {"the step is on again under the still box", [](World& w) { w.findPath("step")->setActive(true); }},
+               {"the step grows under it", [](World& w) { at(w, "step").setLocalScale({1, 2.5f, 1}); }},
+               {"the step's collider made lower", [](World& w) { w.findPath("step")->getComponent<BoxCollider>()->setSize({3, 0.4f, 3}); }},
+               {"the step on another layer", [](World& w) { w.findPath("step")->setLayer(0); }}}},
+        // The track's nearest point is looked for anew only as a caster moves: over the track's
+        // pieces, across the seams between them, past its ends, and on a track made longer.
+        Story{"a_caster_moves_along_the_track",
+              {{"over the track", [](World& w) { at(w, "red box").setLocalPosition({0.3f, 0.6f, 5}); }},
+               {"before a seam of its pieces", [](World& w) { at(w, "red box").setLocalPosition({0.3f, 0.6f, 9.9f}); }},
+               {"after it", [](World& w) { at(w, "red box").setLocalPosition({0.3f, 0.6f, 10.1f}); }},
+               {"by the next seam", [](World& w) { at(w, "red box").setLocalPosition({-0.4f, 0.6f, 26}); }},
+               {"at the far end", [](World& w) { at(w, "red box").setLocalPosition({0, 0.6f, 39.9f}); }},
+               {"just past it", [](World& w) { at(w, "red box").setLocalPosition({0, 0.6f, 40.2f}); }},
+               {"just before the start", [](World& w) { at(w, "red box").setLocalPosition({0, 0.6f, -6.1f}); }},
+               {"the track made far longer under it", [](World& w) {
+                    Track& track = *w.findPath("Track")->getComponent<Track>();
+                    track.points = {{0, 0.4f, -6}, {0, 0.3f, 200}, {0, 0.5f, 400}};
+                    track.rebuild();
+                }},
+               {"far along the longer track", [](World& w) { at(w, "red box").setLocalPosition({0.5f, 0.9f, 250.1f}); }},
+               {"the camera looks along it from above", [](World& w) {
+                    at(w, "view").setLocalPosition({0, 6, 240});
+                    at(w, "red box").setLocalPosition({0.5f, 0.9f, 262});
+                }}}},
         Story{"world_setters_and_deep_chains",
               {{"under a chain seven deep", [](World& w) {
                     GameObject* link = nullptr;

@@ -4,7 +4,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -193,6 +195,66 @@ TEST(Raycast, FollowsPoseLayerAndRemoval) {
 
     world.remove(wall);
     EXPECT_FALSE(world.raycast({0, 0, 0}, kForward, 20));
+}
+
+// What can change a ray's hit on a layer moves that layer's change stamp, and only that layer's:
+// a reader may keep a ray's answer while the stamp of the layers it meets stays.
+struct StampCase {
+    const char* name;
+    std::function<void(CollisionWorld&, ColliderId ground, ColliderId other)> change;
+    bool groundMoves, otherMoves;   // the stamps of layer 9 (the ground's) and of layer 0
+};
+
+const StampCase kStampCases[] = {
+    {"a ray and an overlap update", [](CollisionWorld& w, ColliderId, ColliderId) {
+         w.raycast({0, 5, 0}, {0, -1, 0}, 10, 1u << 9);
+         w.beginOverlaps();
+         w.sweep(w.add(box(), at({0, 40, 0}), false, 3, true), {0, -1, 0});
+     }, false, false},
+    {"a collider added on the ground's layer", [](CollisionWorld& w, ColliderId, ColliderId) { w.add(box(), at({0, 2, 0}), false, 9, false); }, true, false},
+    {"the ground moved", [](CollisionWorld& w, ColliderId g, ColliderId) { w.setPose(g, at({0, 1, 0})); }, true, false},
+    {"the ground set to the pose it has", [](CollisionWorld& w, ColliderId g, ColliderId) { w.setPose(g, at({0, 0, 0})); }, true, false},
+    {"the ground grown", [](CollisionWorld& w, ColliderId g, ColliderId) { w.setPose(g, at({0, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(3))); }, true, false},
+    {"the ground reshaped", [](CollisionWorld& w, ColliderId g, ColliderId) { w.setShape(g, sphere(2)); }, true, false},
+    {"the ground turned off", [](CollisionWorld& w, ColliderId g, ColliderId) { w.setEnabled(g, false); }, true, false},
+    {"the ground turned on as it was", [](CollisionWorld& w, ColliderId g, ColliderId) { w.setEnabled(g, true); }, false, false},
+    {"the ground a trigger", [](CollisionWorld& w, ColliderId g, ColliderId) { w.setTrigger(g, true); }, true, false},
+    {"the ground given a body", [](CollisionWorld& w, ColliderId g, ColliderId) { w.setHasBody(g, true); }, true, false},
+    {"the ground moved to the other's layer", [](CollisionWorld& w, ColliderId g, ColliderId) { w.setLayer(g, 0); }, true, true},
+    {"the ground kept on its layer", [](CollisionWorld& w, ColliderId g, ColliderId) { w.setLayer(g, 9); }, false, false},
+    {"the ground removed", [](CollisionWorld& w, ColliderId g, ColliderId) { w.remove(g); }, true, false},
+    {"the other moved", [](CollisionWorld& w, ColliderId, ColliderId o) { w.setPose(o, at({4, 1, 0})); }, false, true},
+    {"the other removed", [](CollisionWorld& w, ColliderId, ColliderId o) { w.remove(o); }, false, true},
+};
+
+class ChangeStampTest : public testing::TestWithParam<StampCase> {};
+
+TEST_P(ChangeStampTest, MovesWithWhatCanChangeARayOnTheLayer) {
+    CollisionWorld world;
+    const ColliderId ground = world.add(box({10, 1, 10}), at({0, 0, 0}), false, 9, false);
+    const ColliderId other = world.add(box(), at({4, 0, 0}), false, 0, false);
+    const std::uint64_t groundBefore = world.changeStamp(1u << 9), otherBefore = world.changeStamp(1u << 0);
+    const std::uint64_t bothBefore = world.changeStamp((1u << 9) | (1u << 0));
+    GetParam().change(world, ground, other);
+    EXPECT_EQ(world.changeStamp(1u << 9) != groundBefore, GetParam().groundMoves);
+    EXPECT_EQ(world.changeStamp(1u << 0) != otherBefore, GetParam().otherMoves);
+    EXPECT_EQ(world.changeStamp((1u << 9) | (1u << 0)) != bothBefore, GetParam().groundMoves || GetParam().otherMoves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeStampTest, testing::ValuesIn(kStampCases), kCaseName);
+
+TEST(ChangeStamp, TwoWorldsNeverShowTheSameStamp) {
+    CollisionWorld first;
+    first.add(box(), at({0, 0, 0}), false, 9, false);
+    std::vector<std::uint64_t> seen{first.changeStamp(1u << 9), first.changeStamp(0)};
+    CollisionWorld second;   // as the first was before its collider came
+    seen.push_back(second.changeStamp(1u << 9));
+    second.add(box(), at({0, 0, 0}), false, 9, false);
+    seen.push_back(second.changeStamp(1u << 9));
+    CollisionWorld moved = std::move(first);
+    EXPECT_EQ(moved.changeStamp(1u << 9), seen[0]) << "a moved world keeps its stamps";
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
 // ---- trigger overlaps ----

@@ -273,6 +273,23 @@ TEST(SplineNearest, OnALongWindingTrackNoPointOfThePathIsNearer) {
     }
 }
 
+// A long straight track: the search passes over its pieces by the boxes around runs of them and
+// around runs of those runs (about 16 and 256 units of this track), and a point beside the path
+// at a seam between two runs, at either end, or beyond an end still finds its own place.
+TEST(SplineNearest, PointsAtTheSeamsOfThePiecesAndAtTheEndsFindTheirPlace) {
+    const Spline straight({{0, 0, 0}, {0, 0, 1000}});
+    ASSERT_NEAR(straight.length(), 1000.0, 1e-6);
+    struct Case { float z; double expected; };
+    std::vector<Case> cases = {{0, 0}, {1000, 1}, {-0.01f, 0}, {-40, 0}, {1000.01f, 1}, {1300, 1}};
+    for (float seam : {16.0f, 256.0f, 512.0f, 768.0f, 992.0f})
+        for (float off : {-0.01f, 0.0f, 0.01f}) cases.push_back({seam + off, (seam + off) / 1000.0});
+    for (const Case& c : cases)
+        for (glm::vec3 beside : {glm::vec3(0, 0, 0), glm::vec3(2.5f, 0.3f, 0), glm::vec3(-4, 6, 0)}) {
+            SCOPED_TRACE(testing::Message() << "z " << c.z << ", beside " << beside.x << ", " << beside.y);
+            EXPECT_NEAR(straight.nearestFraction(beside + glm::vec3(0, 0, c.z)) * 1000.0, c.expected * 1000.0, 1e-4);
+        }
+}
+
 // --- closed loops ----------------------------------------------------------------------------
 
 TEST(SplineClosed, LoopMeetsItselfSmoothly) {
