@@ -168,7 +168,10 @@ Window::Window(const WindowOptions& options, const std::function<std::unique_ptr
 #endif
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (ownGlx() && openWithGlx(options, flags, glx)) return;
+    if (ownGlx() && openWithGlx(options, flags, glx)) {
+        watchEvents();
+        return;
+    }
     flags |= SDL_WINDOW_OPENGL;
     std::string why;
     for (const char* forceEgl : kForceEglTries) {
@@ -188,6 +191,19 @@ Window::Window(const WindowOptions& options, const std::function<std::unique_ptr
     }
     if (!context_) throw std::runtime_error("cannot open an OpenGL ES 3.0 window: " + why);
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    watchEvents();
+}
+
+// SDL calls noteEvent for each event as it is queued (the window's, and any other).
+void Window::watchEvents() {
+    windowId_ = SDL_GetWindowID(window_);
+    SDL_AddEventWatch(&Window::noteEvent, this);
+}
+
+int SDLCALL Window::noteEvent(void* window, SDL_Event* event) {
+    Window& self = *static_cast<Window*>(window);
+    if (event->type == SDL_WINDOWEVENT && event->window.windowID == self.windowId_) self.surfaceKnown_ = false;
+    return 0;
 }
 
 // SDL opens the window without GL, of the context's visual, and the context draws into it.
@@ -216,6 +232,7 @@ bool Window::openWithGlx(const WindowOptions& options, Uint32 flags, const std::
 }
 
 Window::~Window() {
+    SDL_DelEventWatch(&Window::noteEvent, this);
     if (context_) SDL_GL_DeleteContext(context_);
     glx_.reset();
     SDL_DestroyWindow(window_);
@@ -227,6 +244,11 @@ Window::~Window() {
 // screen's size for granted while the window keeps the size it had. EGL asks the surface itself;
 // through GLX the driver sizes its buffers as the X server has the window.
 std::optional<glm::ivec2> Window::surfaceSize() const {
+    if (!surfaceKnown_.exchange(true)) surface_ = askSurfaceSize();
+    return surface_;
+}
+
+std::optional<glm::ivec2> Window::askSurfaceSize() const {
     EGLDisplay display = eglGetCurrentDisplay();
     EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
     EGLint w = 0, h = 0;
@@ -266,6 +288,7 @@ void Window::setFullscreen(bool on) {
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     // Without a window manager nobody else gives the window its old size back.
     if (!on) SDL_SetWindowSize(window_, windowedSize_.x, windowedSize_.y);
+    surfaceKnown_ = false;
 }
 
 bool Window::handleEvent(const SDL_Event& event) {
@@ -282,6 +305,7 @@ bool Window::handleEvent(const SDL_Event& event) {
 void Window::present() {
     if (glx_) glx_->swap();
     else SDL_GL_SwapWindow(window_);
+    surfaceKnown_ = false;   // the next frame's size is asked afresh
 }
 
 } // namespace glyph::sdl

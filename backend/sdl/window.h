@@ -15,6 +15,7 @@
 //
 // drawableSize() is in real pixels (larger than size() on HiDPI screens). F11 and Alt+Enter
 // toggle fullscreen through handleEvent(); the event loop itself belongs to the caller.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,9 +89,18 @@ public:
 
 private:
     bool openWithGlx(const WindowOptions& options, Uint32 flags, const std::function<std::unique_ptr<GlxContext>()>& glx);
+    void watchEvents();
+    static int SDLCALL noteEvent(void* window, SDL_Event* event);
     std::optional<glm::ivec2> surfaceSize() const;
+    std::optional<glm::ivec2> askSurfaceSize() const;
 
     SDL_Window* window_ = nullptr;
+    Uint32 windowId_ = 0;
+    // The real surface's size is asked of the window system (a round trip to the X server) once
+    // a frame and again after SDL reports a change to the window, not at every call: a frame asks
+    // for it several times, and once for each event it handles.
+    mutable std::optional<glm::ivec2> surface_;
+    mutable std::atomic<bool> surfaceKnown_{false};
     SDL_GLContext context_ = nullptr;   // SDL's, or
     std::unique_ptr<GlxContext> glx_;   // the window's own
     glm::ivec2 windowedSize_;   // what leaving fullscreen returns to
