@@ -112,6 +112,7 @@ struct Renderer::Impl {
     float sceneScale = 1.0f;
     glm::ivec2 sceneSize{0, 0};          // of the target below; 0 while there is none
     bool sceneHasDepth = false;
+    bool sceneDoubled = false;           // its texture is read unfiltered: see stretchScene
     glm::ivec2 lastSceneSize{0, 0};
     GLuint sceneFramebuffer = 0, sceneColor = 0, sceneDepth = 0;
     // Multisampling: the 3D pass drawn into multisampled colour and depth buffers, resolved into
@@ -246,6 +247,7 @@ bool Renderer::Impl::useSceneTarget(glm::ivec2 size, bool withDepth) {
         }
         sceneSize = size;
         sceneHasDepth = withDepth;
+        sceneDoubled = false;
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             std::fprintf(stderr, "renderer: cannot draw the scene at %dx%d; drawing it at full size\n", size.x, size.y);
             dropSceneTarget();
@@ -316,7 +318,10 @@ void Renderer::Impl::resolveMultisampled() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-// Stretches the 3D pass over the whole window, filtered.
+// Stretches the 3D pass over the whole window: filtered, but for one of exactly half the window's
+// width and height, whose every pixel simply covers two by two of the window's. A software
+// renderer reads four texels for each of the window's pixels to filter, and at 1080 x 1920 that
+// stretch cost about as much as drawing the world at full size.
 void Renderer::Impl::stretchScene(glm::ivec2 windowSize) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowSize.x, windowSize.y);
@@ -327,6 +332,12 @@ void Renderer::Impl::stretchScene(glm::ivec2 windowSize) {
     glUniform1i(uniform(stretchProgram, "uScene"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneColor);
+    const bool doubled = sceneSize * 2 == windowSize;
+    if (doubled != sceneDoubled) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, doubled ? GL_NEAREST : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, doubled ? GL_NEAREST : GL_LINEAR);
+        sceneDoubled = doubled;
+    }
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glEnable(GL_BLEND);   // as the UI pass expects it

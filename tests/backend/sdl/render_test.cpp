@@ -236,6 +236,43 @@ TEST_F(RenderTest, AWorldDrawnSmallerIsStretchedUnderAFullSizeUi) {
     EXPECT_EQ(same, solid) << "the UI lost parts of itself over the smaller world";
 }
 
+// At exactly half the window's width and height each of the world's pixels covers two by two of
+// the window's, none shifted or blended with its neighbours, however the scale came there.
+TEST_F(RenderTest, AWorldDrawnAtHalfSizeCoversTwoByTwoPixelsEach) {
+    RenderList list;
+    list.camera = lookAt({0.0f, 2.0f, -5.0f}, {0.0f, 0.5f, 0.0f});
+    list.meshes.push_back({"plane", placed({0, 0, 0}, {4, 1, 4}), green});
+    list.meshes.push_back({"box", glm::rotate(placed({0, 0.5f, 0}), 0.6f, glm::vec3(0, 1, 0)), red});
+    list.shadows.push_back({{0, 0, 0}, 0.9f});
+
+    auto unevenBlocks = [](const Picture& p) {
+        int uneven = 0;
+        for (int y = 0; y + 1 < p.height; y += 2)
+            for (int x = 0; x + 1 < p.width; x += 2) {
+                const glm::vec4 c = p.pixel(x, y);
+                uneven += p.pixel(x + 1, y) != c || p.pixel(x, y + 1) != c || p.pixel(x + 1, y + 1) != c;
+            }
+        return uneven;
+    };
+    struct Step {
+        float scale;
+        bool doubled;
+    };
+    const Step steps[] = {{0.5f, true}, {0.75f, false}, {0.5f, true}, {1.0f, false}, {0.5f, true}};
+    std::vector<std::uint8_t> firstHalf;
+    for (const Step& s : steps) {
+        renderer_->setSceneScale(s.scale);
+        const Picture shot = render(list);
+        if (!s.doubled) continue;
+        ASSERT_EQ(renderer_->lastSceneSize() * 2, window_->drawableSize());
+        EXPECT_EQ(unevenBlocks(shot), 0) << "after scale " << s.scale;
+        if (firstHalf.empty()) firstHalf = shot.rgba;
+        EXPECT_EQ(shot.rgba, firstHalf) << "half size drawn again";
+    }
+    renderer_->setSceneScale(1.0f);
+    EXPECT_GT(unevenBlocks(render(list)), 100) << "at full size the edges are the window's own pixels";
+}
+
 // A red square tilted on the screen over a plain blue sky: every pixel is red or blue but along
 // its edges, where a multisampled world mixes the two. Away from the edges the picture is the same
 // with or without samples, at either scale: nothing shifted, stretched wrong or blurred.
