@@ -15,6 +15,8 @@
 #include <dlfcn.h>
 #endif
 
+#include "backend/sdl/packed_stream.h"
+#include "backend/sounds/packed_wav.h"
 #include "backend/sounds/sounds.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/files.h"
@@ -109,12 +111,19 @@ std::string loadMixer() {
 
 using Bytes = std::vector<std::uint8_t>;   // a WAV file
 
+// A made clip: an effect as its WAV file's bytes, a music loop as its file packed (a loop waits,
+// made, while another plays, and a race or a menu lasts minutes: its samples are read as it plays).
+struct Made {
+    Bytes wav;
+    std::shared_ptr<const sfx::PackedWav> packed;
+};
+
 int mixerVolume(float volume) { return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
 
 } // namespace
 
 // Synthesises the game's clips on a thread of its own, one at a time, in the order asked (an
-// urgent one first). A made clip waits here, as WAV bytes, until the player takes it.
+// urgent one first). A made clip waits here until the player takes it.
 class SoundPlayer::Maker {
 public:
     Maker() : worker_([this] { work(); }) {}
@@ -145,24 +154,24 @@ public:
         return true;
     }
 
-    // The clip's WAV bytes once made (and no longer kept here), else nothing.
-    std::optional<Bytes> take(const std::string& clip) {
+    // The clip once made (and no longer kept here), else nothing.
+    std::optional<Made> take(const std::string& clip) {
         std::lock_guard lock(mutex_);
         auto found = made_.find(clip);
         if (found == made_.end()) return std::nullopt;
-        Bytes bytes = std::move(found->second);
+        Made made = std::move(found->second);
         made_.erase(found);
-        return bytes;
+        return made;
     }
 
     // Waits for the clip, asking for it first.
-    std::optional<Bytes> wait(const std::string& clip) {
+    std::optional<Made> wait(const std::string& clip) {
         if (!ask(clip, true)) return std::nullopt;
         std::unique_lock lock(mutex_);
         done_.wait(lock, [&] { return made_.count(clip) > 0; });
-        Bytes bytes = std::move(made_[clip]);
+        Made made = std::move(made_[clip]);
         made_.erase(clip);
-        return bytes;
+        return made;
     }
 
     // Forgets made music loops that are not in `keep` (a level that named them has gone).
@@ -189,9 +198,15 @@ private:
             queue_.pop_front();
             const sfx::Sound* sound = sfx::find_sound(making_);
             lock.unlock();
+            Made made;
             Bytes wav = sfx::wav(*sound);
+            if (sound->loops)
+                if (std::optional<sfx::PackedWav> packed = sfx::PackedWav::pack(wav))
+                    made.packed = std::make_shared<const sfx::PackedWav>(std::move(*packed));
+            if (!made.packed) made.wav = std::move(wav);
+            wav = Bytes();
             lock.lock();
-            made_[making_] = std::move(wav);
+            made_[making_] = std::move(made);
             making_.clear();
             done_.notify_all();
         }
@@ -201,7 +216,7 @@ private:
     std::condition_variable wake_, done_;
     std::deque<std::string> queue_;
     std::string making_;
-    std::map<std::string, Bytes> made_;
+    std::map<std::string, Made> made_;
     bool stop_ = false;
     std::thread worker_;   // last: it starts once everything above is there
 };
@@ -319,8 +334,10 @@ Mix_Chunk* SoundPlayer::chunk(const std::string& clip) {
     auto found = chunks_.find(clip);
     if (found != chunks_.end()) return found->second;
     const std::string file = clipFile(clip);
-    std::optional<Bytes> bytes = file.empty() ? maker_->wait(clip) : readClip(file);
-    if (!bytes && file.empty()) reportMissing(folder_, clip);
+    std::optional<Bytes> bytes;
+    if (!file.empty()) bytes = readClip(file);
+    else if (std::optional<Made> made = maker_->wait(clip)) bytes = std::move(made->wav);
+    else reportMissing(folder_, clip);
     Mix_Chunk* loaded = nullptr;
     if (bytes) {
         loaded = mix.LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
@@ -335,12 +352,12 @@ Mix_Music* SoundPlayer::track(const std::string& clip, bool& waiting) {
     auto found = tracks_.find(clip);
     if (found != tracks_.end()) return found->second;
     const std::string file = clipFile(clip);
-    std::optional<Bytes> bytes;
+    std::optional<Made> made;
     if (!file.empty()) {
-        bytes = readClip(file);
+        if (std::optional<Bytes> bytes = readClip(file)) made = Made{std::move(*bytes), nullptr};
     } else if (maker_->ask(clip, true)) {
-        bytes = maker_->take(clip);
-        if (!bytes) {
+        made = maker_->take(clip);
+        if (!made) {
             waiting = true;   // asked again next frame, until it is made
             return nullptr;
         }
@@ -348,10 +365,17 @@ Mix_Music* SoundPlayer::track(const std::string& clip, bool& waiting) {
         reportMissing(folder_, clip);
     }
     Mix_Music* loaded = nullptr;
-    if (bytes) {
-        // A music stream reads its bytes as it plays: they stay while it is loaded.
-        const Bytes& kept = trackBytes_[clip] = std::move(*bytes);
-        loaded = mix.LoadMUS_RW(SDL_RWFromConstMem(kept.data(), static_cast<int>(kept.size())), 1);
+    if (made) {
+        // A music stream reads its file as it plays: a packed loop's stream holds it, a file's
+        // bytes stay here while it is loaded.
+        SDL_RWops* stream = nullptr;
+        if (made->packed) {
+            stream = packedStream(std::move(made->packed));
+        } else {
+            const Bytes& kept = trackBytes_[clip] = std::move(made->wav);
+            stream = SDL_RWFromConstMem(kept.data(), static_cast<int>(kept.size()));
+        }
+        loaded = stream ? mix.LoadMUS_RW(stream, 1) : nullptr;
         if (!loaded) Log::write("sound: cannot load " + (file.empty() ? clip : file) + ": " + Mix_GetError());
     }
     if (!loaded) trackBytes_.erase(clip);
@@ -359,7 +383,8 @@ Mix_Music* SoundPlayer::track(const std::string& clip, bool& waiting) {
     return loaded;
 }
 
-// A loop is 1 to 2 MB as samples: only those a source still names are kept, and the one playing.
+// A loop is 0.3 to 1 MB packed (1 to 2 MB as samples): only those a source still names are kept,
+// and the one playing.
 void SoundPlayer::dropTracksNoOneNames(const std::set<std::string>& named) {
     for (auto it = tracks_.begin(); it != tracks_.end();) {
         if (named.count(it->first) || (it->first == musicClip_ && musicOwner_ != 0)) {

@@ -9,8 +9,10 @@
 // The game's own clips (backend/sounds) are synthesised when first wanted, on a thread of the
 // player's own: every effect as soon as the device is open, a music loop as soon as any source
 // names it (a race's music while its menu shows), so the frames never wait for one. A loop not
-// yet made starts the moment it is. A WAV file named after the clip ("chime" -> chime.wav) in
-// the sound folder (see soundFolder) takes the place of the game's own clip, and adds clips.
+// yet made starts the moment it is. A made loop is kept losslessly packed (sfx::PackedWav) and
+// played from a stream that unpacks it as the mixer reads. A WAV file named after the clip
+// ("chime" -> chime.wav) in the sound folder (see soundFolder) takes the place of the game's own
+// clip, and adds clips.
 // Without an audio device, or for a clip that is neither, the game runs on silently: one log
 // line says so, nothing fails.
 //
@@ -120,7 +122,7 @@ private:
     long nextId_ = 1;
     std::map<std::string, Mix_Chunk*> chunks_;
     std::map<std::string, Mix_Music*> tracks_;
-    std::map<std::string, std::vector<std::uint8_t>> trackBytes_;   // a music stream reads its file as it plays
+    std::map<std::string, std::vector<std::uint8_t>> trackBytes_;   // a loop's file's bytes, read as it plays
 };
 
 } // namespace glyph::sdl
