@@ -781,11 +781,12 @@ void Renderer::draw(const RenderList& list, glm::ivec2 drawableSize) {
     r.lastSceneSize = scene;
     glViewport(0, 0, scene.x, scene.y);
     glDepthMask(GL_TRUE);
-    glClearColor(list.camera.skyHorizon.r, list.camera.skyHorizon.g, list.camera.skyHorizon.b, 1.0f);
-    // The stencil is cleared with the depth, though nothing uses it: they share their memory,
-    // and a software renderer clears the depth alone by reading and writing back every pixel's
-    // stencil (twice the time of the whole clear at 1080 x 1920).
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // Only the depth is cleared: every pixel's colour is written before anything reads it, by an
+    // opaque mesh or else by the sky, which covers the whole screen on the far plane. The stencil
+    // is cleared with the depth, though nothing uses it: they share their memory, and a software
+    // renderer clears the depth alone by reading and writing back every pixel's stencil (twice
+    // the time of the whole clear at 1080 x 1920).
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glDisable(GL_BLEND);
 
     r.setCamera(list.camera, size);
