@@ -11,10 +11,7 @@ GameObject::GameObject(World& world, std::string name) : world_(&world), name_(s
 GameObject::~GameObject() {
     // Children are owned by the world; make sure none keeps a pointer to this transform.
     for (auto* c : transform_.children_) c->parent_ = nullptr;
-    if (transform_.parent_) {
-        auto& s = transform_.parent_->children_;
-        s.erase(std::remove(s.begin(), s.end(), &transform_), s.end());
-    }
+    transform_.leaveParent();
 }
 
 bool GameObject::activeInHierarchy() const {

@@ -127,12 +127,12 @@ bool Transform::setParent(Transform* parent, bool keepWorldPose) {
     const glm::vec3 pos = position();
     const glm::quat rot = rotation();
     const glm::vec3 scale = lossyScale();
-    if (parent_) {
-        auto& s = parent_->children_;
-        s.erase(std::remove(s.begin(), s.end(), this), s.end());
-    }
+    leaveParent();
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_) {
+        parent_->children_.push_back(this);
+        for (Transform* p = parent_; p; p = p->parent_) p->collidersBelow_ += collidersBelow_;
+    }
     if (keepWorldPose) {
         setPosition(pos);
         setRotation(rot);
@@ -143,6 +143,18 @@ bool Transform::setParent(Transform* parent, bool keepWorldPose) {
     changed();
     owner_->onParentChanged(wasActive);
     return true;
+}
+
+void Transform::countColliders(int delta) {
+    for (Transform* t = this; t; t = t->parent_) t->collidersBelow_ += delta;
+}
+
+void Transform::leaveParent() {
+    if (!parent_) return;
+    auto& s = parent_->children_;
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    for (Transform* p = parent_; p; p = p->parent_) p->collidersBelow_ -= collidersBelow_;
+    parent_ = nullptr;
 }
 
 Transform* Transform::find(const std::string& path) const {

@@ -72,6 +72,12 @@ public:
     bool isChildOf(const Transform& ancestor) const;
     Transform& root();
 
+    // How many colliders the physics holds at or below this transform, carried along as subtrees
+    // are re-parented: the physics, looking below what changed, passes over subtrees with none.
+    int collidersBelow() const { return collidersBelow_; }
+    // One collider more (or fewer, for -1) on this transform: counted here and in every parent.
+    void countColliders(int delta);
+
 private:
     friend class GameObject;
     friend class World;
@@ -83,6 +89,8 @@ private:
     glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale_{1.f};
     long changeAt_ = -1;   // this transform's place in the world's change log; -1: none
+    int collidersBelow_ = 0;
+    void leaveParent();    // off the parent's children, its count taken from every parent
 };
 
 // Moves from a toward b by at most maxStep (never past b).

@@ -599,11 +599,7 @@ void World::destroyTree(GameObject& root) {
 void World::sweepRemoved() {
     // Detach removed subtrees from live parents, then let the objects go.
     for (auto& o : objects_)
-        if (o->removed_ && o->parent() && !o->parent()->removed_) {
-            auto& s = o->parent()->transform_.children_;
-            s.erase(std::remove(s.begin(), s.end(), &o->transform_), s.end());
-            o->transform_.parent_ = nullptr;
-        }
+        if (o->removed_ && o->parent() && !o->parent()->removed_) o->transform_.leaveParent();
     std::vector<std::shared_ptr<GameObject>> gone;
     std::erase_if(objects_, [&](auto& o) {
         if (!o->removed_) return false;

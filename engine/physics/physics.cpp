@@ -156,6 +156,7 @@ void Physics::add(Collider& c) {
     s.hasBody = c.attachedRigidbody() != nullptr;
     s.id = world_.add(s.shape, cold.pose, s.trigger, s.layer, s.hasBody);
     c.id_ = s.id;
+    c.transform().countColliders(1);
     // Ids only grow, so appending keeps the lists in id order.
     colliders_.push_back(c.shared_from_this());
     synced_.push_back(s);
@@ -166,6 +167,7 @@ void Physics::drop(Collider& c) {
     if (c.id_ == 0) return;
     const std::size_t i = indexOf(c.id_);
     c.id_ = 0;
+    c.transform().countColliders(-1);
     if (i == synced_.size()) return;
     world_.remove(synced_[i].id);
     const auto at = static_cast<std::ptrdiff_t>(i);
@@ -312,14 +314,19 @@ bool Physics::gather() {
     return true;
 }
 
+// Subtrees that hold no collider are passed over: most of what moves (a runner's limbs, a
+// spinning coin) carries none.
 void Physics::markBelow(const Transform& changed) {
-    std::vector<const Transform*> stack{&changed};
+    if (changed.collidersBelow() == 0) return;
+    std::vector<const Transform*>& stack = below_;
+    stack.assign(1, &changed);
     while (!stack.empty()) {
         const Transform* t = stack.back();
         stack.pop_back();
         for (const auto& component : t->gameObject().components())
             if (const auto* c = componentAs<Collider>(component.get()); c && c->id_ != 0) due_.push_back(c->id_);
-        for (const Transform* child : t->children()) stack.push_back(child);
+        for (const Transform* child : t->children())
+            if (child->collidersBelow() != 0) stack.push_back(child);
     }
 }
 

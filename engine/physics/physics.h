@@ -199,6 +199,7 @@ private:
     // What to look at again: colliders at or below a transform the change log listed, and those
     // whose pose is worked out afresh every time (chains deeper than kept, NaN, swept bodies).
     std::vector<physics::ColliderId> due_;
+    std::vector<const Transform*> below_;   // markBelow's own, kept between calls
     std::vector<std::weak_ptr<Component>> colliders_;
     // One entry per entry of colliders_, in the same order, which is also the order of their ids:
     // a collider that vanished can still leave, and unchanged values are not sent again.

@@ -262,6 +262,85 @@ const RayCase kRayCases[] = {
     {"a collider whose middle link turned",
      [](Level& l) { l.box("near", {0, 0, 5}, glm::vec3(1), false, 0, &chain(l, 5)); },
      [](Level& l) { l.world.findPath("link/link/link")->transform().setEulerAngles({0, 180, 0}); }, 100, nullptr},
+    // However a collider comes to stand below a transform, a later move of that transform carries
+    // it along (the physics passes over the subtrees it holds no collider in).
+    {"a collider re-parented under an object that then moved", [](Level& l) {
+         l.box("near", {0, 0, 5});
+         l.object("holder", {0, 0, 0});
+     },
+     [](Level& l) {
+         nearBox(l).transform().setParent(&l.world.findPath("holder")->transform());
+         l.run();
+         setZ(l.world.findPath("holder")->transform(), 4);
+     },
+     100, "near", 8.5f},
+    {"a collider re-parented and its new parent moved before a step", [](Level& l) {
+         l.box("near", {0, 0, 5});
+         l.object("holder", {0, 0, 0});
+     },
+     [](Level& l) {
+         nearBox(l).transform().setParent(&l.world.findPath("holder")->transform());
+         setZ(l.world.findPath("holder")->transform(), 4);
+     },
+     100, "near", 8.5f},
+    {"a collider added to the child of an object that then moved",
+     [](Level& l) { l.object("near", {0, 0, 5}, &l.object("obstacle", {0, 0, 0})); },
+     [](Level& l) {
+         l.world.findPath("obstacle/near")->addComponent<BoxCollider>();
+         l.run();
+         setZ(l.world.findPath("obstacle")->transform(), 4);
+     },
+     100, "near", 8.5f},
+    {"a collider switched off and on again under an object that then moved",
+     [](Level& l) { l.box("near", {0, 0, 5}, glm::vec3(1), false, 0, &l.object("obstacle", {0, 0, 0})); },
+     [](Level& l) {
+         l.world.findPath("obstacle/near")->getComponent<Collider>()->setEnabled(false);
+         l.run();
+         l.world.findPath("obstacle/near")->getComponent<Collider>()->setEnabled(true);
+         l.run();
+         setZ(l.world.findPath("obstacle")->transform(), 4);
+     },
+     100, "near", 8.5f},
+    {"a collider whose object was switched on under an object that then moved",
+     [](Level& l) {
+         l.box("near", {0, 0, 5}, glm::vec3(1), false, 0, &l.object("obstacle", {0, 0, 0}));
+         l.world.findPath("obstacle/near")->setActive(false);
+     },
+     [](Level& l) {
+         l.world.findPath("obstacle/near")->setActive(true);
+         l.run();
+         setZ(l.world.findPath("obstacle")->transform(), 4);
+     },
+     100, "near", 8.5f},
+    {"a collider whose grandparent was re-parented under an object that then moved",
+     [](Level& l) {
+         GameObject& grandparent = l.object("grandparent", {0, 0, 0});
+         l.box("near", {0, 0, 5}, glm::vec3(1), false, 0, &l.object("parent", {0, 0, 0}, &grandparent));
+         l.object("holder", {0, 0, 0});
+     },
+     [](Level& l) {
+         GameObject& grandparent = *l.world.findPath("grandparent");
+         grandparent.transform().setParent(&l.world.findPath("holder")->transform());
+         setZ(grandparent.transform(), 30);   // the old place moving says nothing of the new
+         l.run();
+         setZ(grandparent.transform(), 0);
+         l.run();
+         setZ(l.world.findPath("holder")->transform(), 4);
+     },
+     100, "near", 8.5f},
+    {"a collider whose sibling with a collider was removed, under an object that then moved",
+     [](Level& l) {
+         GameObject& obstacle = l.object("obstacle", {0, 0, 0});
+         l.box("near", {0, 0, 5}, glm::vec3(1), false, 0, &obstacle);
+         l.box("sibling", {0, 0, 30}, glm::vec3(1), false, 0, &obstacle);
+     },
+     [](Level& l) {
+         l.world.remove(*l.world.findPath("obstacle/sibling"));
+         l.world.remove(*l.world.findPath("obstacle/sibling")->getComponent<Collider>());
+         l.run();
+         setZ(l.world.findPath("obstacle")->transform(), 4);
+     },
+     100, "near", 8.5f},
     {"a removed object is gone", nearAndFar,
      [](Level& l) {
          l.world.remove(nearBox(l));
@@ -300,6 +379,60 @@ TEST_P(ComponentRaycastTest, HitsTheNearestLiveCollider) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComponentRaycastTest, testing::ValuesIn(kRayCases), kCaseName);
+
+// Each transform counts the colliders the physics holds at or below it, through everything that
+// adds, drops or moves them. Under "root": a (box) holding b (box), and c (box); "holder" stands
+// apart. Each case changes the tree and says what the two roots count a frame later.
+struct ColliderCountCase {
+    const char* name;
+    std::function<void(Level&)> change;
+    int root, holder;
+};
+
+const ColliderCountCase kColliderCountCases[] = {
+    {"as built", nothing, 3, 0},
+    {"a collider switched off", [](Level& l) { l.world.findPath("root/c")->getComponent<Collider>()->setEnabled(false); },
+     2, 0},
+    {"an object switched off with its child", [](Level& l) { l.world.findPath("root/a")->setActive(false); }, 1, 0},
+    {"switched off and on again",
+     [](Level& l) {
+         l.world.findPath("root/a")->setActive(false);
+         l.run();
+         l.world.findPath("root/a")->setActive(true);
+     },
+     3, 0},
+    {"a subtree moved to another parent",
+     [](Level& l) { l.world.findPath("root/a")->transform().setParent(&l.world.findPath("holder")->transform()); }, 1, 2},
+    {"a collider removed", [](Level& l) { l.world.remove(*l.world.findPath("root/c")->getComponent<Collider>()); }, 2, 0},
+    {"an object removed with its child", [](Level& l) { l.world.remove(*l.world.findPath("root/a")); }, 1, 0},
+    {"a child removed with its parent in the same frame",
+     [](Level& l) {
+         l.world.remove(*l.world.findPath("root/a/b"));
+         l.world.remove(*l.world.findPath("root/a"));
+     },
+     1, 0},
+    {"a collider added", [](Level& l) { l.world.findPath("root")->addComponent<SphereCollider>(); }, 4, 0},
+};
+
+class ColliderCountTest : public testing::TestWithParam<ColliderCountCase> {};
+
+TEST_P(ColliderCountTest, FollowsTheTree) {
+    const ColliderCountCase& c = GetParam();
+    Level level;
+    GameObject& root = level.object("root", {0, 0, 0});
+    GameObject& a = level.box("a", {0, 0, 5}, glm::vec3(1), false, 0, &root);
+    level.box("b", {0, 0, 5}, glm::vec3(1), false, 0, &a);
+    level.box("c", {0, 0, 9}, glm::vec3(1), false, 0, &root);
+    GameObject& holder = level.object("holder", {0, 0, 0});
+    level.run();
+
+    c.change(level);
+    level.run();
+    EXPECT_EQ(root.transform().collidersBelow(), c.root);
+    EXPECT_EQ(holder.transform().collidersBelow(), c.holder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColliderCountTest, testing::ValuesIn(kColliderCountCases), kCaseName);
 
 TEST(Physics, OneSystemPerWorldAndCollidersLeaveWithTheirObjects) {
     Level level;
