@@ -413,8 +413,10 @@ void addParticles(World& world, const Overlays& overlays, RenderList& list) {
 struct KeptWalk {
     using Kept = SceneAdapter::Kept;
     using Cell = SceneAdapter::Cell;
+    using Region = SceneAdapter::Region;
 
     static constexpr float kCellSize = 24.0f;             // across a cell of the grid, in metres
+    static constexpr std::int64_t kRegionCells = 8;      // across a region, in cells
     static constexpr std::size_t kLooksForGonePerFrame = 32;   // entries looked at for a renderer gone
 
     static bool finite(glm::vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -422,8 +424,14 @@ struct KeptWalk {
     static std::int64_t cellIndex(float v) {
         return static_cast<std::int64_t>(std::clamp(std::floor(v / kCellSize), -1e9f, 1e9f));
     }
-    static std::int64_t cellKey(glm::vec3 p) {
-        return static_cast<std::int64_t>(static_cast<std::uint64_t>(cellIndex(p.x)) << 32) ^ (cellIndex(p.z) & 0xffffffff);
+    static std::int64_t keyOf(std::int64_t x, std::int64_t z) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(x) << 32) ^ (z & 0xffffffff);
+    }
+    static std::int64_t cellKey(glm::vec3 p) { return keyOf(cellIndex(p.x), cellIndex(p.z)); }
+    // The region of the cell a point lies in: kRegionCells cells across.
+    static std::int64_t regionKey(glm::vec3 p) {
+        return keyOf(cellIndex(p.x) / kRegionCells - (cellIndex(p.x) % kRegionCells < 0),
+                     cellIndex(p.z) / kRegionCells - (cellIndex(p.z) % kRegionCells < 0));
     }
 
     // A renderer gone (its entry is the last that holds it) or destroyed: its entry goes.
@@ -447,8 +455,31 @@ struct KeptWalk {
         bucket[k.slot] = last;
         last->slot = k.slot;
         bucket.pop_back();
-        if (bucket.empty() && inCell(a, k)) a.cells_.erase(k.cell);
+        if (bucket.empty() && inCell(a, k)) dropCell(a, k.cell);
         k.bucket = nullptr;
+    }
+
+    // An emptied cell leaves its region; the region's box is made afresh around those left.
+    static void dropCell(SceneAdapter& a, std::int64_t key) {
+        const auto found = a.cells_.find(key);
+        Cell& cell = found->second;
+        const auto held = a.regions_.find(cell.region);
+        Region& region = held->second;
+        Cell* last = region.cells.back();
+        region.cells[cell.slot] = last;
+        last->slot = cell.slot;
+        region.cells.pop_back();
+        a.cells_.erase(found);
+        if (region.cells.empty()) {
+            a.regions_.erase(held);
+            return;
+        }
+        region.low = region.cells.front()->low;
+        region.high = region.cells.front()->high;
+        for (const Cell* c : region.cells) {
+            region.low = glm::min(region.low, c->low);
+            region.high = glm::max(region.high, c->high);
+        }
     }
 
     static void setPlane(SceneAdapter& a, Kept& k, bool plane) {
@@ -474,6 +505,8 @@ struct KeptWalk {
         a.entries_.clear();
         a.keptAt_.clear();
         a.cells_.clear();
+        a.regions_.clear();
+        a.worldPoses_.clear();
         a.moving_.clear();
         a.unfiled_.clear();
         a.planes_.clear();
@@ -536,10 +569,12 @@ struct KeptWalk {
     // A transform's world matrix as Transform::localToWorld works it out, each link of a chain
     // worked out once a frame however many meshes hang below it.
     static const glm::mat4& worldOf(SceneAdapter& a, const Transform& t) {
-        const auto [found, fresh] = a.worldPoses_.try_emplace(&t);
-        glm::mat4& pose = found->second;   // stays where it is as the map grows
-        if (fresh) pose = t.parent() ? worldOf(a, *t.parent()) * t.localMatrix() : t.localMatrix();
-        return pose;
+        SceneAdapter::WorldPose& pose = a.worldPoses_[&t];   // stays where it is as the map grows
+        if (pose.frame != a.frame_) {
+            pose.matrix = t.parent() ? worldOf(a, *t.parent()) * t.localMatrix() : t.localMatrix();
+            pose.frame = a.frame_;
+        }
+        return pose.matrix;
     }
     // Its world position, as Transform::position works it out.
     static glm::vec3 positionOf(SceneAdapter& a, Kept& k) {
@@ -613,26 +648,38 @@ struct KeptWalk {
         glm::vec3 low, high;
         if (!box(a, k, low, high)) return put(a.unfiled_, k);
         if (moving) return put(a.moving_, k);
-        k.cell = cellKey((low + high) * 0.5f);
+        const glm::vec3 middle = (low + high) * 0.5f;
+        k.cell = cellKey(middle);
         Cell& cell = a.cells_[k.cell];
         if (cell.items.empty()) {
             cell.low = low;
             cell.high = high;
+            cell.region = regionKey(middle);
+            Region& region = a.regions_[cell.region];
+            if (region.cells.empty()) {
+                region.low = low;
+                region.high = high;
+            }
+            cell.slot = region.cells.size();
+            region.cells.push_back(&cell);
         } else {
             cell.low = glm::min(cell.low, low);
             cell.high = glm::max(cell.high, high);
         }
+        Region& region = a.regions_[cell.region];
+        region.low = glm::min(region.low, low);
+        region.high = glm::max(region.high, high);
         put(cell.items, k);
     }
 
     // Whether anything in the cell could show: its box seen by the view, or within an overlay's
     // reach (with a little room, so that rounding cannot lose what lies on the edge).
-    static bool mayShow(const Cell& cell, const ViewVolume& view, const Overlays& overlays) {
-        const glm::vec3 middle = (cell.low + cell.high) * 0.5f;
-        const float radius = glm::length(cell.high - cell.low) * 0.5f * 1.001f + 0.01f;
+    static bool mayShow(glm::vec3 low, glm::vec3 high, const ViewVolume& view, const Overlays& overlays) {
+        const glm::vec3 middle = (low + high) * 0.5f;
+        const float radius = glm::length(high - low) * 0.5f * 1.001f + 0.01f;
         if (view.sees(middle, radius)) return true;
         for (const Overlay& overlay : overlays.list)
-            if (overlay.reaches(cell.low, cell.high)) return true;
+            if (overlay.reaches(low, high)) return true;
         return false;
     }
 
@@ -732,7 +779,8 @@ struct KeptWalk {
     static void addMeshes(SceneAdapter& a, World& world, const std::vector<Track*>& shownTracks, const Overlays& overlays,
                           const ViewVolume& view, RenderList& list) {
         ++a.frame_;
-        a.worldPoses_.clear();
+        // Its entries are kept for their room; those of transforms gone are let go now and then.
+        if (a.worldPoses_.size() > 4 * a.entries_.size() + 1024) a.worldPoses_.clear();
         fileChanged(a, gather(a, world));
         settle(a);
         sweep(a);
@@ -755,8 +803,12 @@ struct KeptWalk {
         };
         look(a.moving_);
         look(a.unfiled_);
-        for (const auto& entry : a.cells_)
-            if (mayShow(entry.second, view, overlays)) look(entry.second.items);
+        for (const auto& entry : a.regions_) {
+            const Region& region = entry.second;
+            if (!mayShow(region.low, region.high, view, overlays)) continue;
+            for (const Cell* cell : region.cells)
+                if (mayShow(cell->low, cell->high, view, overlays)) look(cell->items);
+        }
         std::sort(looked.begin(), looked.end(), [](const SceneAdapter::Looked& x, const SceneAdapter::Looked& y) { return x.order < y.order; });
         for (const SceneAdapter::Looked& next : looked) {
             Kept& k = *next.kept;
@@ -792,12 +844,14 @@ SceneAdapter::SceneAdapter(MeshLibrary& meshes, PictureLibrary& pictures, Walk w
 }
 
 void SceneAdapter::drawSignPicture(const std::string& name) {
-    if (name.empty() || pictures_.contains(name)) return;
+    if (name.empty() || pictures_.contains(name) || notSigns_.contains(name)) return;
     if (const game::SignShape* shape = game::findSignShape(name)) {
         const std::string_view pattern = shape->expected;   // the game's own table: it stays
         pictures_.add(name, [pattern] { return signPicture(pattern); });
-    } else {
-        addExtraPicture(pictures_, name);
+    } else if (!addExtraPicture(pictures_, name)) {
+        // Neither table changes: the name is not looked for again (a few names a level).
+        if (notSigns_.size() >= kNotSignsKept) notSigns_.clear();
+        notSigns_.insert(name);
     }
 }
 

@@ -47,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -153,6 +154,14 @@ private:
     struct Cell {
         std::vector<Kept*> items;
         glm::vec3 low{0.0f}, high{0.0f};
+        std::int64_t region = 0;   // the key of the region that holds it
+        std::size_t slot = 0;      // its place in the region's cells
+    };
+    // A square of cells (kRegionCells across), with a box around all of theirs: a camera looks
+    // into the cells of a region only when it can see the region's box.
+    struct Region {
+        std::vector<Cell*> cells;
+        glm::vec3 low{0.0f}, high{0.0f};
     };
 
     MeshLibrary& meshes_;
@@ -161,6 +170,7 @@ private:
     std::vector<std::unique_ptr<Kept>> entries_;   // every renderer known, shown or not
     std::unordered_map<const MeshRenderer*, Kept*> keptAt_;
     std::unordered_map<std::int64_t, Cell> cells_;
+    std::unordered_map<std::int64_t, Region> regions_;
     std::vector<Kept*> moving_;   // changed lately: looked at every frame
     std::vector<Kept*> unfiled_;  // no box to file by (a track's ribbon, a mesh not made, no size): every frame
     std::vector<Kept*> planes_;   // shown ground planes
@@ -173,7 +183,14 @@ private:
     long tracksVersion_ = 0;   // grows whenever a track that shadows fall on changes
     std::unordered_map<std::string, TrackKey> tracks_;
     std::unordered_map<std::string, MeshBounds> bounds_;
-    std::unordered_map<const Transform*, glm::mat4> worldPoses_;   // this frame's, each worked out once
+    std::unordered_set<std::string> notSigns_;   // pictures named that are no sign's nor a board's
+    static constexpr std::size_t kNotSignsKept = 256;
+    // A transform's world matrix, worked out once in the frame it was asked for in.
+    struct WorldPose {
+        long frame = -1;
+        glm::mat4 matrix{1.0f};
+    };
+    std::unordered_map<const Transform*, WorldPose> worldPoses_;
     struct Looked {
         std::pair<long, long> order;
         Kept* kept;

@@ -247,6 +247,25 @@ INSTANTIATE_TEST_SUITE_P(
                {"in front of the trail camera, far off the course", [](World& w) { at(w, "red box").setLocalPosition({500, 0, 2}); }},
                {"just beyond the trail camera's reach", [](World& w) { at(w, "red box").setLocalPosition({500, 0, 21}); }},
                {"back within it", [](World& w) { at(w, "red box").setLocalPosition({501, 0.5f, 18}); }}}},
+        // Cells lie in regions of cells, looked into only when a camera sees the region's box:
+        // meshes filed far off, in the same region and in others, as cells empty and fill.
+        Story{"filed_in_far_regions",
+              {{"far behind, off to the side in another region", [](World& w) { at(w, "red box").setLocalPosition({180, 1, -605}); }},
+               {"the camera goes back and looks back, not at it", [](World& w) {
+                    at(w, "view").setLocalPosition({0, 3, -560});
+                    lookBack(w);
+                }},
+               {"a copy in view, in another cell of the box's region",
+                [](World& w) { w.spawn(*w.findPath("red box"), {3, 1, -640}, glm::quat(1, 0, 0, 0)).setName("far copy"); }},
+               {"the box into view, to a third cell of the region, its own left empty",
+                [](World& w) { at(w, "red box").setLocalPosition({6, 1, -665}); }},
+               {"the copy removed", [](World& w) { w.remove(*w.findPath("far copy")); }},
+               {"the box to a region of its own, off to the side", [](World& w) { at(w, "red box").setLocalPosition({-300, 1, -640}); }},
+               {"the camera turns to it", [](World& w) { at(w, "view").setLocalRotation(glm::quat(glm::radians(glm::vec3(5, 255, 0)))); }},
+               {"the camera comes home", [](World& w) {
+                    at(w, "view").setLocalPosition({0, 3, -8});
+                    lookAhead(w);
+                }}}},
         Story{"changed_out_of_view",
               {{"behind the camera", [](World& w) { at(w, "red box").setLocalPosition({-2, 2, -60}); }},
                {"renderer off out of view", [](World& w) { meshOf(w, "red box").setEnabled(false); }},
