@@ -41,10 +41,11 @@ using FontFallback = std::function<std::optional<FontFile>(char32_t codepoint, b
 
 class FontAtlas {
 public:
-    // One byte a texel, atlasWidth wide. The atlas starts with firstRows rows (a race's labels
-    // take about a hundred) and doubles them whenever a glyph does not fit, up to mostRows.
+    // One byte a texel, atlasWidth wide. The atlas starts with firstRows rows (the menus' and a
+    // race's labels take two shelves of glyphs, about a hundred rows) and doubles them whenever
+    // a glyph does not fit, up to mostRows.
     static constexpr int atlasWidth = 2048;
-    static constexpr int firstRows = 256;
+    static constexpr int firstRows = 128;
     static constexpr int mostRows = 2048;
     static constexpr float bakedEm = 48.0f;  // em size, in texels, glyphs are baked at
 #if GLYPH_PHONE
