@@ -32,4 +32,10 @@ void returnLargeBlocks() {
 #endif
 }
 
+void returnFreePages() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace glyph::sdl::platform

@@ -68,6 +68,16 @@ double refreshInterval(const Window& window) {
     return 1.0 / 60.0;
 }
 
+// Notes a frame that ends with another scene opening.
+class SceneOpening : public System {
+public:
+    void endFrame(World& world) override { opening_ = world.pendingSceneIndex() >= 0; }
+    bool opening() const { return opening_; }
+
+private:
+    bool opening_ = false;
+};
+
 class Loop {
 public:
     Loop(const RunOptions& options, const WindowRun& run, GameSession& session, Window& window, std::unique_ptr<FontAtlas> font)
@@ -83,6 +93,7 @@ public:
         renderer_.setSceneSamples(sceneSamplesFromSettings(assets_, softwareRenderer()));
         SDL_StopTextInput();   // SDL starts with text input on; only a focused field wants it
         debugView_.on = run.debugView;
+        world_.addSystem(sceneOpening_);
     }
 
     void run() {
@@ -131,6 +142,7 @@ private:
         fitScreen(world_.service<Screen>(), window_.drawableSize(), options_.screenHeight);
         input_.frame(dt);
         session_.frame(dt);
+        const bool sceneOpened = sceneOpening_->opening();
         ++frames_;
         sound_.update(world_);
         services_.adverts->update(session_.realTime());
@@ -153,6 +165,11 @@ private:
             sound_.openAside();
             reportFirstFrame();
         }
+        // The first frame and a scene's first frame end a burst of frees: the last scene's
+        // objects, what the GL driver made to build its programs or to draw what it had not
+        // drawn before. What of it the heap keeps between blocks in use would stay resident for
+        // nothing until the heap grew into it again.
+        if (frames_ == 1 || sceneOpened) platform::returnFreePages();
     }
 
     // For bench/window_figures: with GLYPHRUN_STARTUP_CLOCK set, the moment the first frame is on
@@ -205,6 +222,7 @@ private:
     std::size_t nextShot_ = 0;
     long frames_ = 0;
     bool soundPaused_ = false;
+    std::shared_ptr<SceneOpening> sceneOpening_ = std::make_shared<SceneOpening>();
 };
 
 // The letters of the labels the first scene shows, regular and bold: what the first frame will

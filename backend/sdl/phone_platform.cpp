@@ -86,5 +86,6 @@ std::shared_ptr<WebPage> webPage() { return std::make_shared<PhoneWebPage>(); }
 FontFallback fontFallback() { return {}; }
 // The phone's C library is left to its own ways.
 void returnLargeBlocks() {}
+void returnFreePages() {}
 
 } // namespace glyph::sdl::platform

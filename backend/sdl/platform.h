@@ -29,5 +29,9 @@ FontFallback fontFallback();          // empty: no fallback
 // Has the C library give blocks of 128 KiB and more back to the system as they are freed; call
 // first thing in main, before anything large is allocated.
 void returnLargeBlocks();
+// Has the C library give the system back the free memory between the blocks still in use (a
+// scene's load frees the last scene's objects, and the GL driver its compiles); the pages come
+// back, zeroed, when they are wanted again. A millisecond or so.
+void returnFreePages();
 
 } // namespace glyph::sdl::platform
