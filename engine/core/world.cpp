@@ -125,13 +125,22 @@ void World::adopt(const std::vector<GameObject*>& roots) {
     // The trees leave the detached list in one sweep (a search per object would make a big
     // scene's load grow with the square of its size), then go live in depth-first order.
     for (auto* o : order) o->adoption_ = GameObject::Adoption::Asked;
+    // A spawned copy is the newest of the detached objects: when the trees are all at the end of
+    // the list, only that end is looked at, not every template held.
+    std::size_t from = detached_.size();
+    while (from > detached_.size() - std::min(order.size(), detached_.size()) &&
+           detached_[from - 1]->adoption_ == GameObject::Adoption::Asked)
+        --from;
+    if (detached_.size() - from < order.size()) from = 0;
     std::vector<std::shared_ptr<GameObject>> leaving;
-    std::erase_if(detached_, [&](std::shared_ptr<GameObject>& p) {
-        if (p->adoption_ != GameObject::Adoption::Asked) return false;
-        p->adoption_ = GameObject::Adoption::Found;
-        leaving.push_back(std::move(p));
-        return true;
-    });
+    const auto first = detached_.begin() + static_cast<std::ptrdiff_t>(from);
+    detached_.erase(std::remove_if(first, detached_.end(), [&](std::shared_ptr<GameObject>& p) {
+                        if (p->adoption_ != GameObject::Adoption::Asked) return false;
+                        p->adoption_ = GameObject::Adoption::Found;
+                        leaving.push_back(std::move(p));
+                        return true;
+                    }),
+                    detached_.end());
     objects_.reserve(objects_.size() + leaving.size());
     for (auto* o : order) {
         const bool found = o->adoption_ == GameObject::Adoption::Found;

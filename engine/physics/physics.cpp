@@ -163,6 +163,9 @@ void Physics::add(Collider& c) {
     cold_.push_back(cold);
 }
 
+// A collider that leaves leaves a gap in the lists, closed up by the next pass over all of them
+// or once gaps make a quarter of the lists: closing each at once moved every entry after it, and
+// a long level has thousands of colliders while its effects and coins come and go every second.
 void Physics::drop(Collider& c) {
     if (c.id_ == 0) return;
     const std::size_t i = indexOf(c.id_);
@@ -170,10 +173,22 @@ void Physics::drop(Collider& c) {
     c.transform().countColliders(-1);
     if (i == synced_.size()) return;
     world_.remove(synced_[i].id);
-    const auto at = static_cast<std::ptrdiff_t>(i);
-    colliders_.erase(colliders_.begin() + at);
-    synced_.erase(synced_.begin() + at);
-    cold_.erase(cold_.begin() + at);
+    colliders_[i].reset();
+    Synced& s = synced_[i];
+    s.collider = nullptr;
+    s.object = nullptr;
+    s.own.transform = nullptr;
+    s.body = nullptr;
+    s.hasBody = false;
+    s.enabled = false;
+    if (++gaps_ > kFewGaps && gaps_ * 4 > synced_.size()) closeGaps();
+}
+
+void Physics::closeGaps() {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < synced_.size(); ++i)
+        if (!isGap(i)) keepAt(i, kept++);
+    keepFirst(kept);
 }
 
 void Physics::addBody(Rigidbody& body) {
@@ -239,6 +254,7 @@ Collider* Physics::colliderById(physics::ColliderId id) const {
 // A collider that went away without leaving (its object dropped some other way) leaves when a
 // pass over the list comes to it; the passes close up the list behind them as they go.
 bool Physics::forgetIfVanished(std::size_t index) {
+    if (isGap(index)) return true;
     if (!colliders_[index].expired()) return false;
     world_.remove(synced_[index].id);
     return true;
@@ -288,7 +304,7 @@ void Physics::sync(std::size_t index, bool withBody, long structureVersion) {
 // The passes below read a few scattered lines of every collider, its object and its transform;
 // asking for those of a collider a few places ahead lets the memory fetch them side by side.
 void Physics::prefetch(std::size_t index) const {
-    if (index >= synced_.size()) return;
+    if (index >= synced_.size() || isGap(index)) return;
     const Synced& s = synced_[index];
     const auto* collider = reinterpret_cast<const char*>(s.collider);
     const auto* object = reinterpret_cast<const char*>(s.object);
@@ -332,6 +348,7 @@ void Physics::markBelow(const Transform& changed) {
 
 // After a pass over every collider: the first `kept` of them are the ones still there.
 void Physics::keepFirst(std::size_t kept) {
+    gaps_ = 0;
     colliders_.resize(kept);
     synced_.resize(kept);
     cold_.resize(kept);
@@ -347,7 +364,7 @@ void Physics::syncAll(long structureVersion) {
     std::vector<physics::ColliderId> still;
     for (physics::ColliderId id : due_) {
         const std::size_t i = indexOf(id);
-        if (i == synced_.size()) continue;
+        if (i == synced_.size() || isGap(i)) continue;
         if (colliders_[i].expired()) return syncEvery(structureVersion);
         sync(i, true, structureVersion);
         keepDue(i, still);
@@ -377,7 +394,7 @@ void Physics::syncForRay(std::uint32_t layerMask) {
     std::vector<physics::ColliderId> still;
     for (physics::ColliderId id : due_) {
         const std::size_t i = indexOf(id);
-        if (i == synced_.size()) continue;
+        if (i == synced_.size() || isGap(i)) continue;
         if (colliders_[i].expired()) return syncEveryForRay(layerMask);
         const Synced& s = synced_[i];
         const int layer = layerOf(*s.object);

@@ -164,6 +164,10 @@ private:
     };
     void add(Collider& c);
     void drop(Collider& c);
+    // Where a collider left (drop): its id stays, to keep the lists in order, until the gap closes.
+    bool isGap(std::size_t index) const { return synced_[index].collider == nullptr; }
+    static constexpr std::size_t kFewGaps = 64;
+    void closeGaps();
     void addBody(Rigidbody& body);
     static bool linkUnchanged(const Transform* link, const Link& recorded);
     static bool chainUnchanged(const Synced& s, const Cold& cold, const Transform& t);
@@ -205,6 +209,7 @@ private:
     // a collider that vanished can still leave, and unchanged values are not sent again.
     std::vector<Synced> synced_;
     std::vector<Cold> cold_;   // again one entry per entry of colliders_
+    std::size_t gaps_ = 0;     // entries that are gaps
     // Every body that woke, in the frame loop's calling order (a body on a removed object
     // expires and is dropped on the next step).
     struct Body {

@@ -434,6 +434,71 @@ TEST_P(ColliderCountTest, FollowsTheTree) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColliderCountTest, testing::ValuesIn(kColliderCountCases), kCaseName);
 
+// A long row of posts whose colliders leave in every way, many at a time and a few at a time,
+// some coming back, while the others stay: after each frame a ray at each post's place hits it
+// exactly when it is there, and a runner passing along the row enters exactly those there.
+TEST(Physics, ARowOfCollidersLeavingAndComingBackIsSeenPostByPost) {
+    Level level;
+    constexpr int kPosts = 240;
+    std::vector<GameObject*> posts;
+    for (int i = 0; i < kPosts; ++i) {
+        posts.push_back(&level.box("post " + std::to_string(i), {3.f * static_cast<float>(i), 0, 5}, glm::vec3(1), true));
+        posts.back()->addComponent<TriggerProbe>();
+    }
+    std::vector<bool> there(kPosts, true);
+    const auto check = [&](const char* when) {
+        for (int i = 0; i < kPosts; ++i) {
+            const std::optional<RaycastHit> hit = level.ray({3.f * static_cast<float>(i), 0, 0}, kForward, 10);
+            ASSERT_EQ(hit.has_value(), bool(there[static_cast<std::size_t>(i)])) << when << ": post " << i;
+            if (hit) {
+                EXPECT_EQ(hit->object().name(), "post " + std::to_string(i)) << when;
+            }
+        }
+    };
+    level.run();
+    check("as built");
+    for (int round = 0; round < 6; ++round) {
+        // Most go in one frame in the first rounds, a few in the later ones.
+        const int every = round < 3 ? 2 : 7;
+        for (int i = round % every; i < kPosts; i += every) {
+            const auto k = static_cast<std::size_t>(i);
+            if (posts[k]->removed() || !there[k]) continue;
+            switch (i % 3) {
+            case 0: posts[k]->getComponent<Collider>()->setEnabled(false); break;
+            case 1: posts[k]->setActive(false); break;
+            default: level.world.remove(*posts[k]->getComponent<Collider>()); break;
+            }
+            there[k] = false;
+        }
+        level.run();
+        check("after leaving");
+        // Those switched off come back.
+        for (int i = 0; i < kPosts; i += 5) {
+            const auto k = static_cast<std::size_t>(i);
+            GameObject& p = *posts[k];
+            Collider* c = p.getComponent<Collider>();
+            if (!c || there[k]) continue;
+            c->setEnabled(true);
+            p.setActive(true);
+            there[k] = true;
+        }
+        level.run();
+        check("after coming back");
+    }
+    // A runner along the row enters what is there.
+    GameObject& runner = level.object("runner", {-3, 0, 5});
+    Level::capsule(runner).setRadius(0.2f);
+    Level::body(runner, false, true);
+    for (int step = 0; step <= kPosts * 3; ++step) {
+        runner.transform().setLocalPosition({static_cast<float>(step), 0, 5});
+        level.run();
+    }
+    for (int i = 0; i < kPosts; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_EQ(posts[k]->getComponent<TriggerProbe>()->entries, there[k] ? 1 : 0) << "post " << i;
+    }
+}
+
 TEST(Physics, OneSystemPerWorldAndCollidersLeaveWithTheirObjects) {
     Level level;
     Physics& physics = Physics::of(level.world);
