@@ -21,10 +21,10 @@
 // frame is on the screen (DeviceOpening::Later, openAside(): loading the mixer's libraries holds
 // up the GL driver's shader compiles meanwhile) and draws meanwhile. What the sources ask for
 // before it is open (loops, music, a one-shot the game already counts as done) starts once it
-// is; until then the mixer is not touched. The opening thread makes the only SDL calls off the window's thread; the window
-// makes no SDL_Init or SDL_Quit call of its own while it runs (SDL's subsystem counts are not
-// guarded): it opened its own before the player was made and closes it after the player, which
-// waits for the opening to end.
+// is; until then the mixer is not touched. The opening thread makes the only SDL calls off the
+// window's thread; the window makes no SDL_Init or SDL_Quit call of its own while it runs (SDL's
+// subsystem counts are not guarded): it opened its own before the player was made and closes it
+// after the player, which waits for the opening to end.
 #include <cstdint>
 #include <functional>
 #include <future>

@@ -161,8 +161,8 @@ public:
     // keep copies of their own (world poses, collision shapes, the render list): each reader holds
     // a cursor into the log and asks for what was logged since, then looks again at those
     // transforms and everything below them. A transform is listed once however often it is set
-    // between two looks. The log is kept short: a reader that
-    // fell too far behind (or has not looked yet) is told so, and looks at everything.
+    // between two looks. The log is kept short: a reader that fell too far behind (or has not
+    // looked yet) is told so, and looks at everything.
     void changed(Transform& transform);
     void forget(Transform& transform);   // a transform going away leaves the log
     // Calls visit(Transform&) for each transform logged since the cursor and moves the cursor to

@@ -134,7 +134,7 @@ void Spline::buildTable() {
 void Spline::buildBlocks() {
     for (std::size_t first = 0; first + 1 < tablePosition_.size(); first += kChordsPerBlock) {
         const std::size_t last = std::min(first + kChordsPerBlock, tablePosition_.size() - 1);   // the last chord's end
-        ChordBlock block{tablePosition_[first], tablePosition_[first], first, last};
+        Run block{tablePosition_[first], tablePosition_[first], first, last};
         for (std::size_t i = first + 1; i <= last; ++i) {
             block.low = glm::min(block.low, tablePosition_[i]);
             block.high = glm::max(block.high, tablePosition_[i]);
@@ -147,7 +147,7 @@ void Spline::buildBlocks() {
     }
     for (std::size_t first = 0; first < blocks_.size(); first += kBlocksPerGroup) {
         const std::size_t last = std::min(first + kBlocksPerGroup, blocks_.size());
-        BlockGroup group{blocks_[first].low, blocks_[first].high, first, last};
+        Run group{blocks_[first].low, blocks_[first].high, first, last};
         for (std::size_t b = first + 1; b < last; ++b) {
             group.low = glm::min(group.low, blocks_[b].low);
             group.high = glm::max(group.high, blocks_[b].high);
@@ -220,29 +220,27 @@ double Spline::nearestFraction(const glm::vec3& point) const {
         const glm::dvec3 offset = a + t * chord - p;
         return glm::dot(offset, offset);
     };
-    auto boxSquared = [&](const glm::dvec3& low, const glm::dvec3& high) {
-        const glm::dvec3 outside = glm::max(glm::max(low - p, p - high), glm::dvec3(0.0));
+    auto boxSquared = [&](const Run& run) {
+        const glm::dvec3 outside = glm::max(glm::max(run.low - p, p - run.high), glm::dvec3(0.0));
         return glm::dot(outside, outside);
     };
     // A bound first, from the block whose box is nearest in the group whose box is nearest: on a
     // long track most groups and blocks are then passed over by their box alone. Any chord's
     // distance bounds the answer; a near one passes over more.
-    const auto nearestOf = [&](std::size_t first, std::size_t last, const auto& lowOf, const auto& highOf) {
+    const auto nearestOf = [&](const std::vector<Run>& runs, std::size_t first, std::size_t last) -> const Run& {
         double least = std::numeric_limits<double>::infinity();
         std::size_t nearest = first;
         for (std::size_t i = first; i < last; ++i) {
-            const double d = boxSquared(lowOf(i), highOf(i));
+            const double d = boxSquared(runs[i]);
             if (d < least) {
                 least = d;
                 nearest = i;
             }
         }
-        return nearest;
+        return runs[nearest];
     };
-    const BlockGroup& nearGroup = groups_[nearestOf(0, groups_.size(), [&](std::size_t g) { return groups_[g].low; },
-                                                    [&](std::size_t g) { return groups_[g].high; })];
-    const ChordBlock& nearBlock = blocks_[nearestOf(nearGroup.first, nearGroup.last, [&](std::size_t b) { return blocks_[b].low; },
-                                                    [&](std::size_t b) { return blocks_[b].high; })];
+    const Run& nearGroup = nearestOf(groups_, 0, groups_.size());
+    const Run& nearBlock = nearestOf(blocks_, nearGroup.first, nearGroup.last);
     double bound = std::numeric_limits<double>::infinity();
     for (std::size_t i = nearBlock.first; i < nearBlock.last; ++i) {
         double t = 0.0;
@@ -251,11 +249,11 @@ double Spline::nearestFraction(const glm::vec3& point) const {
     double bestSquared = std::numeric_limits<double>::infinity();
     std::size_t bestChord = 0;
     double bestT = 0.0;
-    for (const BlockGroup& group : groups_) {
-        if (boxSquared(group.low, group.high) > bound) continue;   // nothing in it comes as near as the bound
+    for (const Run& group : groups_) {
+        if (boxSquared(group) > bound) continue;   // nothing in it comes as near as the bound
         for (std::size_t b = group.first; b < group.last; ++b) {
-            const ChordBlock& block = blocks_[b];
-            if (boxSquared(block.low, block.high) > bound) continue;
+            const Run& block = blocks_[b];
+            if (boxSquared(block) > bound) continue;
             for (std::size_t i = block.first; i < block.last; ++i) {
                 double t = 0.0;
                 const double squared = chordNearest(i, t);

@@ -61,17 +61,14 @@ private:
     std::vector<double> tableParam_;
     std::vector<glm::dvec3> tablePosition_;
     std::vector<glm::dvec2> intervalRate_;               // d(param)/d(distance) at both ends of each interval
-    // The table's chords in runs, each with the box around its points, for the nearest-point search.
-    struct ChordBlock {
+    // The table's chords in blocks, each with the box around its points, and the blocks in groups,
+    // each with the box around its blocks', for the nearest-point search.
+    struct Run {
         glm::dvec3 low, high;
-        std::size_t first, last;                         // chords first ... last - 1
+        std::size_t first, last;   // a block's chords, a group's blocks: first ... last - 1
     };
-    std::vector<ChordBlock> blocks_;
-    struct BlockGroup {                                  // blocks first ... last - 1, and the box around theirs
-        glm::dvec3 low, high;
-        std::size_t first, last;
-    };
-    std::vector<BlockGroup> groups_;
+    std::vector<Run> blocks_;
+    std::vector<Run> groups_;
     double length_ = 0.0;
 };
 
