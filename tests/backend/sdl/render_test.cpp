@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <unistd.h>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -87,8 +88,9 @@ glm::mat4 placed(glm::vec3 position, glm::vec3 scale = glm::vec3(1.0f)) {
     return glm::scale(glm::translate(glm::mat4(1.0f), position), scale);
 }
 
+// Named after this process too: two test runs at once (two checkouts) must not read each other's.
 std::string shotPath(const char* name) {
-    return ::testing::TempDir() + "glyph_render_" + name + ".png";
+    return ::testing::TempDir() + "glyph_render_" + name + "_" + std::to_string(getpid()) + ".png";
 }
 
 // Four quadrants, so a flip on either axis shows.
