@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
@@ -215,9 +218,14 @@ TEST_F(SoundTest, ADeviceOpenedLaterIsUntouchedUntilAskedForAndThenPlaysWhatWasA
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
+// Named after this process too: two test runs at once (two checkouts) must not share a folder.
+std::filesystem::path scratchFolder(const std::string& name) {
+    return std::filesystem::path(::testing::TempDir()) / (name + "_" + std::to_string(getpid()));
+}
+
 // A WAV file in the sound folder adds a clip, or takes the place of the game's own.
 TEST(SoundFiles, AFileInTheSoundFolderPlaysBeforeTheGameOwnClip) {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "glyph_sound_files";
+    const std::filesystem::path folder = scratchFolder("glyph_sound_files");
     std::filesystem::create_directories(folder);
     const std::vector<std::uint8_t> beep = sfx::encode_wav(sfx::Samples(4410, 0.2f));
     for (const char* name : {"beep.wav", "chime.wav", "menu_music.wav"})
@@ -275,7 +283,7 @@ TEST(SoundWithoutDevice, StaysSilentWithoutFailing) {
 }
 
 TEST(SoundFolder, PrefersTheEnvironmentThenTheAssets) {
-    const std::filesystem::path assets = std::filesystem::path(::testing::TempDir()) / "glyph_sound_assets";
+    const std::filesystem::path assets = scratchFolder("glyph_sound_assets");
     std::filesystem::create_directories(assets / "sounds");
     std::ofstream(assets / "sounds" / "chime.wav") << "RIFF";
     setenv("GLYPHRUN_SOUNDS", "/somewhere/sounds", 1);
