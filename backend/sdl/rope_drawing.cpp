@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -75,25 +77,35 @@ struct Line {
 };
 
 std::vector<Line> cableLines(World& world) {
-    std::vector<game::zipline*> all = world.findObjectsOfType<game::zipline>();
-    std::map<const GameObject*, const game::zipline*> byHook;
-    for (const game::zipline* z : all)
-        if (const GameObject* hook = z->Hook.get()) byHook[hook] = z;
-    // The next segment of each: the one that lets go of its hook.
-    std::map<const game::zipline*, const game::zipline*> next;
-    std::map<const game::zipline*, bool> hasPrevious;
-    for (const game::zipline* z : all) {
-        const GameObject* prev = z->prevHook.get();
-        auto found = prev ? byHook.find(prev) : byHook.end();
-        if (found == byHook.end() || found->second == z) continue;
-        next[found->second] = z;
-        hasPrevious[z] = true;
+    const std::vector<game::zipline*> all = world.findObjectsOfType<game::zipline>();
+    const std::size_t count = all.size();
+    // The segments by the hook each carries, sorted by hook; of two carrying one hook the later
+    // in the list counts.
+    std::vector<std::pair<const GameObject*, std::size_t>> byHook;
+    for (std::size_t i = 0; i < count; ++i)
+        if (const GameObject* hook = all[i]->Hook.get()) byHook.emplace_back(hook, i);
+    std::sort(byHook.begin(), byHook.end());
+    const auto carrying = [&byHook](const GameObject* hook) -> const std::pair<const GameObject*, std::size_t>* {
+        auto after = std::upper_bound(byHook.begin(), byHook.end(), hook,
+                                      [](const GameObject* h, const std::pair<const GameObject*, std::size_t>& e) { return h < e.first; });
+        return after == byHook.begin() || std::prev(after)->first != hook ? nullptr : &*std::prev(after);
+    };
+    // The next segment of each: the one that lets go of its hook (the last such in the list).
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> next(count, kNone);
+    std::vector<bool> hasPrevious(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        const GameObject* prev = all[i]->prevHook.get();
+        const auto* found = prev ? carrying(prev) : nullptr;
+        if (!found || found->second == i) continue;
+        next[found->second] = i;
+        hasPrevious[i] = true;
     }
     std::vector<Line> lines;
-    for (const game::zipline* z : all) {
-        if (hasPrevious[z]) continue;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (hasPrevious[i]) continue;
         Line line;
-        for (const game::zipline* at = z; at && line.segments.size() <= all.size(); at = next[at]) line.segments.push_back(at);
+        for (std::size_t at = i; at != kNone && line.segments.size() <= count; at = next[at]) line.segments.push_back(all[at]);
         if (line.segments.size() >= 2) lines.push_back(std::move(line));
     }
     return lines;

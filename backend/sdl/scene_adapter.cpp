@@ -901,12 +901,16 @@ const SceneAdapter::MeshBounds* SceneAdapter::boundsOf(const std::string& mesh) 
 
 SceneAdapter::TrackKey SceneAdapter::keyOf(const Track& track) {
     const Spline& path = track.spline();
-    return {path.controlPoints(), track.width, track.laneWidth, path.closed()};
+    return {path.controlPoints(), path.serial(), track.width, track.laneWidth, path.closed()};
 }
 
-bool SceneAdapter::sameAs(const TrackKey& key, const Track& track) {
-    return key.points == track.spline().controlPoints() && key.width == track.width && key.laneWidth == track.laneWidth &&
-           key.closed == track.spline().closed();
+bool SceneAdapter::sameAs(TrackKey& key, const Track& track) {
+    if (key.width != track.width || key.laneWidth != track.laneWidth) return false;
+    const Spline& path = track.spline();
+    if (path.serial() == key.path) return true;
+    if (key.points != path.controlPoints() || key.closed != path.closed()) return false;
+    key.path = path.serial();
+    return true;
 }
 
 void SceneAdapter::updateTracks(const std::vector<Track*>& shownTracks) {

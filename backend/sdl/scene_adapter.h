@@ -100,14 +100,18 @@ public:
     const MeshBounds* boundsOf(const std::string& mesh);
 
 private:
+    // A track as last seen: its path's points (and that path's serial, which spares comparing
+    // them while the track keeps the same path) and its widths.
     struct TrackKey {
         std::vector<glm::vec3> points;
+        std::uint64_t path = 0;
         float width = 0, laneWidth = 0;
         bool closed = false;
-        bool operator==(const TrackKey&) const = default;
     };
     static TrackKey keyOf(const Track& track);
-    static bool sameAs(const TrackKey& key, const Track& track);   // without copying the track's points
+    // Whether the track is still as the key has it; a path built again with the same points
+    // leaves its serial in the key.
+    static bool sameAs(TrackKey& key, const Track& track);
 
     // What one mesh renderer's chain and mesh gave when last worked out.
     struct Kept {

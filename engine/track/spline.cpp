@@ -4,6 +4,7 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -60,6 +61,9 @@ glm::dvec3 rightOf(const glm::dvec3& forward) {
     return glm::normalize(kWorldRight - glm::dot(kWorldRight, forward) * forward);
 }
 
+// The serial of the last path built (paths may be built on more than one thread).
+std::atomic<std::uint64_t> lastSerial{0};
+
 double clampFraction(double fraction) {
     return fraction > 0.0 ? std::min(fraction, 1.0) : 0.0;   // NaN reads as the start
 }
@@ -67,7 +71,8 @@ double clampFraction(double fraction) {
 } // namespace
 
 Spline::Spline(std::vector<glm::vec3> controlPoints, bool closed)
-    : points_(withoutDuplicates(std::move(controlPoints), closed)), closed_(closed && points_.size() >= 3) {
+    : points_(withoutDuplicates(std::move(controlPoints), closed)), closed_(closed && points_.size() >= 3),
+      serial_(lastSerial.fetch_add(1, std::memory_order_relaxed) + 1) {
     buildSegments();
     buildTable();
     buildBlocks();

@@ -7,6 +7,7 @@
 #include <glm/ext/vector_double2.hpp>
 #include <glm/ext/vector_double3.hpp>
 
+#include <cstdint>
 #include <vector>
 
 namespace glyph {
@@ -34,6 +35,12 @@ public:
     double fractionAtDistance(double distance) const;    // clamped to [0,1]
     double nearestFraction(const glm::vec3& point) const;
     const std::vector<glm::vec3>& controlPoints() const { return points_; }  // after merging duplicates
+    // A number each path built from points gets, kept by its copies and by no other path: two
+    // paths with the same serial have the same control points and the same closedness, so a
+    // reader that keeps something made from a path can tell it is still current without
+    // comparing the points. (An empty path has 0; two paths with different serials may still
+    // have the same points.)
+    std::uint64_t serial() const { return serial_; }
 
 private:
     // One piece between two control points: p(u) = a + u(b + u(c + u d)), u in [0,1].
@@ -70,6 +77,7 @@ private:
     std::vector<Run> blocks_;
     std::vector<Run> groups_;
     double length_ = 0.0;
+    std::uint64_t serial_ = 0;
 };
 
 } // namespace glyph

@@ -1,7 +1,12 @@
 // The scene adapter on the fixture scene: what the render list holds for each kind of component.
 // No window needed: these look at the list, the window test looks at pixels.
 #include <cmath>
+#include <map>
+#include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
@@ -12,6 +17,7 @@
 #include "engine/render/components.h"
 #include "engine/track/track.h"
 #include "engine/ui/button.h"
+#include "game/opponents/zipline.h"
 #include "window_fixture.h"
 
 namespace glyph::sdl {
@@ -234,11 +240,20 @@ TEST_F(AdapterTest, TheTrackDrawsItsRibbon) {
     fill();
     EXPECT_EQ(meshes_.find(name)->version, built) << "an unchanged track is not rebuilt";
     Track& path = *object("Track").getComponent<Track>();
+    path.rebuild();
+    fill();
+    fill();
+    EXPECT_EQ(meshes_.find(name)->version, built) << "nor one whose path is built again through the same points";
     path.points.back().z = 60;
     path.rebuild();
     fill();
-    EXPECT_GT(meshes_.find(name)->version, built);
+    const std::uint64_t longer = meshes_.find(name)->version;
+    EXPECT_GT(longer, built);
     EXPECT_NEAR(meshes_.find(name)->data.boundsMax().z, 60.0f, 1e-3f);
+    path.width = 5;
+    fill();
+    EXPECT_GT(meshes_.find(name)->version, longer) << "a wider track";
+    EXPECT_NEAR(meshes_.find(name)->data.boundsMax().x, 2.5f, 0.2f);
 }
 
 struct ShadowCase {
@@ -359,6 +374,84 @@ TEST_F(AdapterTest, ParticlesFadeOverTheirLifeAndFollowALocalEmitter) {
     EXPECT_FLOAT_EQ(list.particles[0].color.a, 1.0f);
     EXPECT_FLOAT_EQ(list.particles[1].color.a, 0.75f);
 }
+
+// A zipline cable runs through the segments of one line in the order their prevHook links give,
+// with a short overhang past each end; a segment alone draws none.
+struct CableSegment {
+    const char* name;
+    const char* hook;       // the hook it carries ("": none)
+    const char* prevHook;   // the hook it lets go of ("": none)
+};
+
+struct CableCase {
+    const char* name;
+    std::vector<CableSegment> segments;   // made in this order
+    std::vector<std::string> cables;      // each cable's segments, in order along it
+    friend void PrintTo(const CableCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CableTest : public AdapterTest, public ::testing::WithParamInterface<CableCase> {};
+
+TEST_P(CableTest, RunsThroughTheSegmentsOfEachLineInTurn) {
+    const CableCase& c = GetParam();
+    std::map<std::string, std::shared_ptr<GameObject>> hooks;
+    const auto hook = [&](const std::string& name) {
+        if (name.empty()) return std::shared_ptr<GameObject>();
+        auto& made = hooks[name];
+        if (!made) made = world().createObject("hook " + name).shared_from_this();
+        return made;
+    };
+    std::map<std::string, std::string> byPlace;   // each segment's name by where it stands
+    for (std::size_t i = 0; i < c.segments.size(); ++i) {
+        const CableSegment& segment = c.segments[i];
+        GameObject& object = world().createObject(segment.name);
+        const glm::vec3 at(2.0f * static_cast<float>(i), 4.0f + static_cast<float>(i), 10.0f + 3.0f * static_cast<float>(i));
+        object.transform().setLocalPosition(at);
+        auto& line = object.addComponent<game::zipline>();
+        line.Hook = hook(segment.hook);
+        line.prevHook = hook(segment.prevHook);
+        std::ostringstream place;
+        place << at.x << " " << at.y << " " << at.z;
+        byPlace[place.str()] = segment.name;
+    }
+    RenderList& list = fill();
+    std::vector<std::string> cables;
+    for (const LineDraw& line : list.lines) {
+        if (line.color != glm::vec4(0.16f, 0.17f, 0.2f, 1.0f)) continue;   // not a cable
+        ASSERT_GE(line.points.size(), 4u) << "two segments and the overhangs";
+        std::string through;
+        for (std::size_t i = 1; i + 1 < line.points.size(); ++i) {
+            std::ostringstream place;
+            place << line.points[i].x << " " << line.points[i].y << " " << line.points[i].z;
+            const auto found = byPlace.find(place.str());
+            through += found == byPlace.end() ? std::string("?") : found->second;
+        }
+        // Each overhang carries on the way of the end piece, 0.9 m past its end.
+        const glm::vec3 first = line.points[1], second = line.points[2];
+        EXPECT_LT(glm::distance(line.points.front(), first + glm::normalize(first - second) * 0.9f), 1e-5f) << through;
+        const glm::vec3 last = line.points[line.points.size() - 2], before = line.points[line.points.size() - 3];
+        EXPECT_LT(glm::distance(line.points.back(), last + glm::normalize(last - before) * 0.9f), 1e-5f) << through;
+        cables.push_back(through);
+    }
+    EXPECT_EQ(cables, c.cables);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapter, CableTest,
+    ::testing::Values(
+        CableCase{"a_line_of_three", {{"a", "1", ""}, {"b", "2", "1"}, {"c", "3", "2"}}, {"abc"}},
+        CableCase{"made_out_of_order", {{"c", "3", "2"}, {"a", "1", ""}, {"b", "2", "1"}}, {"abc"}},
+        CableCase{"two_lines_in_the_order_of_their_first_segments",
+                  {{"c", "3", ""}, {"a", "1", ""}, {"d", "4", "3"}, {"b", "2", "1"}}, {"cd", "ab"}},
+        CableCase{"a_segment_alone_draws_none", {{"a", "1", ""}, {"b", "2", "9"}}, {}},
+        CableCase{"letting_go_of_its_own_hook_is_no_link", {{"a", "1", ""}, {"b", "2", "2"}, {"c", "3", "1"}}, {"ac"}},
+        CableCase{"of_two_carrying_one_hook_the_later_leads_on",
+                  {{"a", "1", ""}, {"b", "1", ""}, {"c", "2", "1"}}, {"bc"}},
+        CableCase{"of_two_letting_go_of_one_hook_the_later_follows",
+                  {{"a", "1", ""}, {"b", "2", "1"}, {"c", "3", "1"}, {"d", "4", "2"}}, {"ac"}},
+        CableCase{"no_hook_ends_the_line", {{"a", "", ""}, {"b", "2", ""}, {"c", "3", "2"}}, {"bc"}},
+        CableCase{"a_ring_has_no_first_segment", {{"a", "1", "3"}, {"b", "2", "1"}, {"c", "3", "2"}}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- UI ----------------------------------------------------------------------------------------
 

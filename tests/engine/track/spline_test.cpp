@@ -360,5 +360,18 @@ TEST(SplineDegenerate, DuplicatePointsAreDropped) {
     expectNear(pair.positionAt(0.5), {0, 0, 5}, 1e-5f);
 }
 
+// What is made from a path (a track's ribbon) is kept while the path has the same serial: a
+// copy keeps it, and a path built again, even through the same points, has a new one.
+TEST(SplineSerial, CopiesKeepItAndEveryBuiltPathHasItsOwn) {
+    const Spline first({{0, 0, 0}, {0, 0, 10}});
+    const Spline again({{0, 0, 0}, {0, 0, 10}});
+    Spline copy = first;
+    EXPECT_EQ(copy.serial(), first.serial());
+    EXPECT_NE(again.serial(), first.serial());
+    EXPECT_NE(first.serial(), Spline().serial()) << "an empty path has no points to share";
+    copy = again;
+    EXPECT_EQ(copy.serial(), again.serial());
+}
+
 } // namespace
 } // namespace glyph
