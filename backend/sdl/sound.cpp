@@ -111,8 +111,9 @@ std::string loadMixer() {
 
 using Bytes = std::vector<std::uint8_t>;   // a WAV file
 
-// A made clip: an effect as its WAV file's bytes, a music loop as its file packed (a loop waits,
-// made, while another plays, and a race or a menu lasts minutes: its samples are read as it plays).
+// A made clip: its WAV file packed, or its bytes where the file does not pack. A loop waits, made,
+// while another plays, and a race or a menu lasts minutes: its samples are read as it plays. An
+// effect waits until it first plays, and is unpacked each time it starts again after falling quiet.
 struct Made {
     Bytes wav;
     std::shared_ptr<const sfx::PackedWav> packed;
@@ -200,9 +201,8 @@ private:
             lock.unlock();
             Made made;
             Bytes wav = sfx::wav(*sound);
-            if (sound->loops)
-                if (std::optional<sfx::PackedWav> packed = sfx::PackedWav::pack(wav))
-                    made.packed = std::make_shared<const sfx::PackedWav>(std::move(*packed));
+            if (std::optional<sfx::PackedWav> packed = sfx::PackedWav::pack(wav))
+                made.packed = std::make_shared<const sfx::PackedWav>(std::move(*packed));
             if (!made.packed) made.wav = std::move(wav);
             wav = Bytes();
             lock.lock();
@@ -275,6 +275,7 @@ void SoundPlayer::opened(const std::string& problem) {
     }
     open_ = true;
     channelOwner_.assign(kEffectChannels, 0);
+    channelClip_.assign(kEffectChannels, std::string());
     // The effects are short (a few milliseconds each to make): all are made now, so none is
     // missing when the game first plays it.
     maker_ = std::make_unique<Maker>();
@@ -295,8 +296,8 @@ SoundPlayer::~SoundPlayer() {
     if (!open_) return;
     mix.HaltChannel(-1);
     mix.HaltMusic();
-    for (auto& [name, chunk] : chunks_)
-        if (chunk) mix.FreeChunk(chunk);
+    for (auto& [name, effect] : effects_)
+        if (effect.chunk) mix.FreeChunk(effect.chunk);
     for (auto& [name, music] : tracks_)
         if (music) mix.FreeMusic(music);
     mix.CloseAudio();
@@ -331,20 +332,55 @@ void reportMissing(const std::string& folder, const std::string& clip) {
 } // namespace
 
 Mix_Chunk* SoundPlayer::chunk(const std::string& clip) {
-    auto found = chunks_.find(clip);
-    if (found != chunks_.end()) return found->second;
-    const std::string file = clipFile(clip);
-    std::optional<Bytes> bytes;
-    if (!file.empty()) bytes = readClip(file);
-    else if (std::optional<Made> made = maker_->wait(clip)) bytes = std::move(made->wav);
-    else reportMissing(folder_, clip);
-    Mix_Chunk* loaded = nullptr;
-    if (bytes) {
-        loaded = mix.LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
-        if (!loaded) Log::write("sound: cannot load " + (file.empty() ? clip : file) + ": " + Mix_GetError());
+    auto found = effects_.find(clip);
+    if (found == effects_.end()) {
+        Effect effect;   // what cannot be had stays empty: it is reported once
+        const std::string file = clipFile(clip);
+        if (!file.empty()) {
+            if (std::optional<Bytes> bytes = readClip(file)) {
+                effect.chunk = mix.LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+                if (!effect.chunk) Log::write("sound: cannot load " + file + ": " + Mix_GetError());
+            }
+            effect.fromFile = true;
+        } else if (std::optional<Made> made = maker_->wait(clip)) {
+            effect.packed = std::move(made->packed);
+            effect.wav = std::move(made->wav);
+        } else {
+            reportMissing(folder_, clip);
+        }
+        found = effects_.emplace(clip, std::move(effect)).first;
     }
-    chunks_.emplace(clip, loaded);   // what cannot be had is reported once
-    return loaded;
+    Effect& effect = found->second;
+    if (!effect.chunk && (effect.packed || !effect.wav.empty())) {
+        // The mixer converts the file's samples as they were made, each time the same.
+        SDL_RWops* stream = effect.packed ? packedStream(effect.packed)
+                                          : SDL_RWFromConstMem(effect.wav.data(), static_cast<int>(effect.wav.size()));
+        effect.chunk = stream ? mix.LoadWAV_RW(stream, 1) : nullptr;
+        if (!effect.chunk) {
+            Log::write("sound: cannot load " + clip + ": " + Mix_GetError());
+            effect.packed.reset();   // said once
+            effect.wav.clear();
+        }
+    }
+    return effect.chunk;
+}
+
+// A made effect's samples are let go once no channel plays them: in the device's format they take
+// twice its file's size, and most effects sound for well under a second, now and then.
+void SoundPlayer::unloadQuietEffects() {
+    for (std::size_t c = 0; c < channelClip_.size(); ++c)
+        if (!channelClip_[c].empty() && !mix.Playing(static_cast<int>(c))) channelClip_[c].clear();
+    for (auto& [clip, effect] : effects_) {
+        if (!effect.chunk || effect.fromFile) continue;
+        if (std::find(channelClip_.begin(), channelClip_.end(), clip) != channelClip_.end()) continue;
+        mix.FreeChunk(effect.chunk);
+        effect.chunk = nullptr;
+    }
+}
+
+std::size_t SoundPlayer::effectsLoaded() const {
+    return static_cast<std::size_t>(
+        std::count_if(effects_.begin(), effects_.end(), [](const auto& entry) { return entry.second.chunk != nullptr; }));
 }
 
 Mix_Music* SoundPlayer::track(const std::string& clip, bool& waiting) {
@@ -416,6 +452,7 @@ void SoundPlayer::start(Voice& voice, const std::string& clip, bool loop, float 
         if (channel < 0 || channel >= static_cast<int>(channelOwner_.size())) return;   // all channels busy
         if (paused_) mix.Pause(channel);
         channelOwner_[static_cast<std::size_t>(channel)] = voice.id;
+        channelClip_[static_cast<std::size_t>(channel)] = clip;
         voice.channel = channel;
     }
     setVolume(voice, volume);
@@ -486,7 +523,10 @@ void SoundPlayer::update(World& world) {
     for (const Voice& v : voices_)
         if (!v.seen) silence(v);
     std::erase_if(voices_, [](const Voice& v) { return !v.seen; });
-    if (open_) dropTracksNoOneNames(named);
+    if (open_) {
+        dropTracksNoOneNames(named);
+        unloadQuietEffects();
+    }
 }
 
 void SoundPlayer::pause(bool paused) {

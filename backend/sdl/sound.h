@@ -9,10 +9,11 @@
 // The game's own clips (backend/sounds) are synthesised when first wanted, on a thread of the
 // player's own: every effect as soon as the device is open, a music loop as soon as any source
 // names it (a race's music while its menu shows), so the frames never wait for one. A loop not
-// yet made starts the moment it is. A made loop is kept losslessly packed (sfx::PackedWav) and
-// played from a stream that unpacks it as the mixer reads. A WAV file named after the clip
-// ("chime" -> chime.wav) in the sound folder (see soundFolder) takes the place of the game's own
-// clip, and adds clips.
+// yet made starts the moment it is. A made clip is kept losslessly packed (sfx::PackedWav): a loop
+// is played from a stream that unpacks it as the mixer reads, an effect is unpacked into the
+// mixer's samples (in the device's format: stereo, twice its file's size) when it starts and let
+// go of once no channel plays it. A WAV file named after the clip ("chime" -> chime.wav) in the
+// sound folder (see soundFolder) takes the place of the game's own clip, and adds clips.
 // Without an audio device, or for a clip that is neither, the game runs on silently: one log
 // line says so, nothing fails.
 //
@@ -41,6 +42,10 @@ namespace glyph {
 class Component;
 class World;
 } // namespace glyph
+
+namespace glyph::sfx {
+class PackedWav;
+} // namespace glyph::sfx
 
 namespace glyph::sdl {
 
@@ -79,6 +84,8 @@ public:
     void finishMaking();
     // Music loops held ready to play (the ones sources in the world name, and the one playing).
     std::size_t tracksHeld() const { return tracks_.size(); }
+    // Effects whose samples are loaded into the mixer (those a channel plays, and clip files').
+    std::size_t effectsLoaded() const;
 
     // Where clip files are looked for: $GLYPHRUN_SOUNDS, else <assets>/sounds.
     static std::string soundFolder(const std::string& assetsDir);
@@ -94,6 +101,14 @@ private:
         bool seen = false;
         bool waiting = false;   // for its music loop to be made
     };
+    // An effect clip, made or read from a file: a made one is loaded into `chunk` while it sounds,
+    // a file's stays loaded.
+    struct Effect {
+        std::shared_ptr<const sfx::PackedWav> packed;   // made, packed
+        std::vector<std::uint8_t> wav;                  // made, where it does not pack
+        Mix_Chunk* chunk = nullptr;
+        bool fromFile = false;
+    };
     class Maker;
     // Takes the opening's outcome once it is there (waiting for it when `wait`); false when there
     // is no device, true while it is open or still opening.
@@ -107,6 +122,7 @@ private:
     void silence(const Voice& voice);
     void setVolume(Voice& voice, float volume);
     void dropTracksNoOneNames(const std::set<std::string>& named);
+    void unloadQuietEffects();
 
     std::string folder_;
     mutable std::map<std::string, std::string> clipFiles_;   // clip -> its file, or "" for none
@@ -117,10 +133,11 @@ private:
     bool paused_ = false;
     std::vector<Voice> voices_;
     std::vector<long> channelOwner_;   // the voice id each effects channel was last given to
+    std::vector<std::string> channelClip_;   // the effect each channel plays ("" once it is quiet)
     long musicOwner_ = 0;
     std::string musicClip_;   // the loop on the music stream
     long nextId_ = 1;
-    std::map<std::string, Mix_Chunk*> chunks_;
+    std::map<std::string, Effect> effects_;   // with nothing in it for a clip that cannot be had
     std::map<std::string, Mix_Music*> tracks_;
     std::map<std::string, std::vector<std::uint8_t>> trackBytes_;   // a loop's file's bytes, read as it plays
 };

@@ -1,6 +1,7 @@
 // Sound through SDL2_mixer on SDL's "dummy" audio driver, which mixes like a real device without
 // one: the player follows the AudioSources, making the game's own clips as they are wanted and
 // taking a clip file from the sound folder before them. Without any device the game stays silent.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,27 @@ protected:
         player_->finishMaking();
         frame();
     }
+    // Frames until no effect sounds any more (a few seconds at most: the device plays in real time).
+    void framesUntilQuiet() {
+        for (int f = 0; f < 300 && player_->effectsPlaying() > 0; ++f) {
+            SDL_Delay(10);
+            frame();
+        }
+        ASSERT_EQ(player_->effectsPlaying(), 0);
+    }
+    // The one playing channel plays the samples the mixer makes of the clip's WAV file.
+    static void expectPlaysTheSamplesOf(const char* clip) {
+        const std::vector<std::uint8_t> wav = sfx::wav(*sfx::find_sound(clip));
+        Mix_Chunk* expected = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+        ASSERT_NE(expected, nullptr);
+        const Mix_Chunk* played = nullptr;
+        for (int c = 0; c < Mix_AllocateChannels(-1); ++c)
+            if (Mix_Playing(c)) played = Mix_GetChunk(c);
+        ASSERT_NE(played, nullptr) << clip;
+        ASSERT_EQ(played->alen, expected->alen) << clip;
+        EXPECT_TRUE(std::equal(played->abuf, played->abuf + played->alen, expected->abuf)) << clip;
+        Mix_FreeChunk(expected);
+    }
 
     World world_;
     std::unique_ptr<SoundPlayer> player_;
@@ -99,6 +121,58 @@ TEST_F(SoundTest, AOneShotPlaysToItsEndEvenWhenTheGameCountsItDone) {
     EXPECT_FALSE(glass.isPlaying());
     player_->update(world_);
     EXPECT_EQ(player_->effectsPlaying(), 1);
+}
+
+// The mixer holds an effect's samples (stereo, twice its file's size) only while a channel plays
+// it, however it falls quiet; started again, it plays the very same samples.
+TEST_F(SoundTest, AnEffectIsLoadedOnlyWhileItSoundsAndTheSameEachTime) {
+    struct Case {
+        const char* name;
+        const char* clip;
+        bool loop;
+        void (*quiet)(AudioSource&);   // null: it runs out
+    };
+    const Case cases[] = {
+        {"ran out", "pop", false, nullptr},   // 0.15 s
+        {"disabled", "whoosh", true, [](AudioSource& s) { s.setEnabled(false); }},
+        {"removed", "coin", true, [](AudioSource& s) { s.world().remove(s.gameObject()); }},
+    };
+    for (const Case& c : cases) {
+        AudioSource& first = source(c.clip, c.loop);
+        frame();
+        ASSERT_EQ(player_->effectsPlaying(), 1) << c.name;
+        EXPECT_EQ(player_->effectsLoaded(), 1u) << c.name;
+        expectPlaysTheSamplesOf(c.clip);
+        if (c.quiet) c.quiet(first);
+        else framesUntilQuiet();
+        frame();
+        EXPECT_EQ(player_->effectsLoaded(), 0u) << c.name;
+
+        AudioSource& again = source(c.clip, c.loop);
+        frame();
+        ASSERT_EQ(player_->effectsPlaying(), 1) << c.name;
+        expectPlaysTheSamplesOf(c.clip);
+        again.setEnabled(false);
+        frame();
+        EXPECT_EQ(player_->effectsLoaded(), 0u) << c.name;
+    }
+}
+
+TEST_F(SoundTest, AnEffectStaysLoadedWhileAnyChannelPlaysItPausedOrNot) {
+    AudioSource& one = source("chime", true);
+    AudioSource& two = source("chime", true);
+    frame();
+    EXPECT_EQ(player_->effectsPlaying(), 2);
+    EXPECT_EQ(player_->effectsLoaded(), 1u);
+    player_->pause(true);
+    one.setEnabled(false);
+    frame();
+    EXPECT_EQ(player_->effectsPlaying(), 1);
+    EXPECT_EQ(player_->effectsLoaded(), 1u) << "the other channel is paused, not quiet";
+    player_->pause(false);
+    two.setEnabled(false);
+    frame();
+    EXPECT_EQ(player_->effectsLoaded(), 0u);
 }
 
 TEST_F(SoundTest, MusicUsesTheMusicStreamAndTheLatestStartWins) {
