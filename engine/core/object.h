@@ -1,6 +1,7 @@
 #pragma once
 // A scene object: name, tag, layer, active flag, a transform and components. Objects are owned
 // by the World; everyone else holds live references (Ref<GameObject>).
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ private:
     bool keptAcrossLoads_ = false;
     enum class Adoption : unsigned char { None, Asked, Found } adoption_ = Adoption::None;   // World::adopt's marks
     long liveOrder_ = 0;   // when it went live: the frame loop calls objects in this order
+    std::size_t slot_ = 0;   // its place in the world's list of live objects
     Transform transform_;
     std::vector<std::shared_ptr<Component>> components_;
 };

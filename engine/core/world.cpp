@@ -15,6 +15,10 @@ namespace {
 World* clockOwner = nullptr;
 // How many times in one go removals that removal handlers asked for are carried out.
 constexpr int kRemovalRounds = 16;
+// Gaps left in the object list are closed up once there are more than this and a quarter of it.
+constexpr std::size_t kFewObjectGaps = 64;
+// Gaps left in a class's members are closed up once they make a quarter of the list.
+constexpr std::size_t kFewMemberGaps = 16;
 } // namespace
 
 // Delays and time scales are written as decimals (0.6 s, 1.6 s, 0.2) and held in floats, which
@@ -59,7 +63,7 @@ void World::changed(Transform& t) {
     // Still unread by every reader: they will all come to it.
     if (t.changeAt_ >= changes_.readTo && t.changeAt_ >= changes_.base) return;
     if (t.changeAt_ >= changes_.base) changes_.entries[static_cast<std::size_t>(t.changeAt_ - changes_.base)] = nullptr;
-    if (!changes_.reading && changes_.entries.size() >= std::max<std::size_t>(4096, objects_.size())) trimChanges();
+    if (!changes_.reading && changes_.entries.size() >= std::max<std::size_t>(4096, liveCount())) trimChanges();
     t.changeAt_ = changes_.end();
     changes_.entries.push_back(&t);
 }
@@ -98,6 +102,7 @@ GameObject& World::newObject(std::string name, GameObject* parent, bool live) {
         o.transform_.parent_ = &parent->transform_;
         parent->transform_.children_.push_back(&o.transform_);
     }
+    if (live) o.slot_ = objects_.size();
     (live ? objects_ : detached_).push_back(std::move(obj));
     o.attached_ = live;
     if (live) goLive(o);
@@ -146,6 +151,7 @@ void World::adopt(const std::vector<GameObject*>& roots) {
         const bool found = o->adoption_ == GameObject::Adoption::Found;
         o->adoption_ = GameObject::Adoption::None;
         if (!found) continue;
+        o->slot_ = objects_.size();
         objects_.push_back(o->shared_from_this());
         o->attached_ = true;
         goLive(*o);
@@ -172,7 +178,7 @@ Component& World::addComponent(GameObject& object, const TypeInfo& type) {
     for (auto& f : type.fields) f.nameRefs(*c);
     object.components_.push_back(c);
     structureChanged();
-    if (object.attached_) staleLookups(*c, false);
+    if (object.attached_ && !object.removed_) joinLookups(*c);
     changed(object.transform_);
     if (object.attached_ && object.activeInHierarchy()) wake(*c);
     return *c;
@@ -259,7 +265,7 @@ GameObject* World::find(const std::string& nameOrPath) const {
         GameObject* o = findPath(nameOrPath);
         return o && o->activeInHierarchy() ? o : nullptr;
     }
-    for (auto& o : objects_)
+    for (auto& o : objects())
         if (!o->removed_ && o->name_ == nameOrPath && o->activeInHierarchy()) return o.get();
     return nullptr;
 }
@@ -267,7 +273,7 @@ GameObject* World::find(const std::string& nameOrPath) const {
 GameObject* World::findPath(const std::string& path) const {
     const size_t slash = path.find('/');
     const std::string rootName = path.substr(0, slash);
-    for (auto& o : objects_) {
+    for (auto& o : objects()) {
         if (o->removed_ || o->parent() || o->name_ != rootName) continue;
         if (slash == std::string::npos) return o.get();
         if (GameObject* found = o->find(path.substr(slash + 1))) return found;
@@ -276,21 +282,21 @@ GameObject* World::findPath(const std::string& path) const {
 }
 
 GameObject* World::findWithTag(const std::string& tag) const {
-    for (auto& o : objects_)
+    for (auto& o : objects())
         if (!o->removed_ && o->tag == tag && o->activeInHierarchy()) return o.get();
     return nullptr;
 }
 
 std::vector<GameObject*> World::findAllWithTag(const std::string& tag) const {
     std::vector<GameObject*> out;
-    for (auto& o : objects_)
+    for (auto& o : objects())
         if (!o->removed_ && o->tag == tag && o->activeInHierarchy()) out.push_back(o.get());
     return out;
 }
 
 std::vector<GameObject*> World::roots() const {
     std::vector<GameObject*> out;
-    for (auto& o : objects_)
+    for (auto& o : objects())
         if (!o->removed_ && !o->parent()) out.push_back(o.get());
     return out;
 }
@@ -390,7 +396,7 @@ void World::sleepTree(GameObject& root) {
 void World::activeChanged(GameObject& object, bool wasActive) {
     changed(object.transform_);
     const bool now = object.activeInHierarchy();
-    if (now != wasActive) staleLookups(object, true);
+    if (now != wasActive) staleActiveLookups(object);
     if (wasActive && !now) sleepTree(object);
     else if (!wasActive && now) wakeTree(object);
 }
@@ -409,23 +415,88 @@ void World::setComponentEnabled(Component& c, bool enabled) {
 void World::goLive(GameObject& o) {
     o.liveOrder_ = ++liveOrder_;
     structureChanged();
-    for (auto& c : o.components_) staleLookups(*c, false);
+    for (auto& c : o.components_) joinLookups(*c);
     changed(o.transform_);
 }
 
-void World::staleLookups(Component& c, bool activeOnly) {
-    for (Lookup* l : activeLookupList_)
-        if (l->fresh && l->holds(&c)) l->fresh = false;
-    if (activeOnly) return;
-    for (Lookup* l : allLookupList_)
-        if (l->fresh && l->holds(&c)) l->fresh = false;
+// A class's members, learnt once from every live object the first time it is asked for.
+World::Lookup& World::newLookup(std::type_index type, bool (*holds)(Component*), void* (*as)(Component*)) const {
+    Lookup& l = lookups_[type];
+    l.holds = holds;
+    l.as = as;
+    for (auto& o : objects()) {
+        if (o->removed_) continue;
+        for (auto& c : o->components_)
+            if (holds(c.get())) l.members.push_back({c.get(), callOrder(*c)});
+    }
+    lookupList_.push_back(&l);
+    return l;
 }
 
-void World::staleLookups(GameObject& root, bool activeOnly) {
+namespace {
+template <class M> void closeMemberGaps(M& members, std::size_t& gaps) {
+    std::erase_if(members, [](const auto& m) { return m.component == nullptr; });
+    gaps = 0;
+}
+} // namespace
+
+const std::vector<void*>& World::answer(Lookup& l, bool includeInactive) {
+    Answer& a = includeInactive ? l.all : l.active;
+    if (a.fresh) return a.found;
+    if (l.gaps) closeMemberGaps(l.members, l.gaps);
+    a.found.clear();
+    for (const Member& m : l.members) {
+        const GameObject& o = *m.component->object_;
+        if (o.removed_ || (!includeInactive && !o.activeInHierarchy())) continue;
+        a.found.push_back(l.as(m.component));
+    }
+    a.fresh = true;
+    return a.found;
+}
+
+void World::joinLookups(Component& c) {
+    const CallOrder order = callOrder(c);
+    for (Lookup* l : lookupList_) {
+        if (!l->holds(&c)) continue;
+        auto& m = l->members;
+        if (m.empty() || m.back().order < order) {
+            m.push_back({&c, order});
+        } else {
+            auto at = std::lower_bound(m.begin(), m.end(), order, [](const Member& e, CallOrder o) { return e.order < o; });
+            if (at == m.end() || at->order != order) m.insert(at, {&c, order});
+        }
+        l->active.fresh = l->all.fresh = false;
+    }
+}
+
+void World::leaveLookups(Component& c) {
+    const CallOrder order = callOrder(c);
+    for (Lookup* l : lookupList_) {
+        if (!l->holds(&c)) continue;
+        auto& m = l->members;
+        auto at = std::lower_bound(m.begin(), m.end(), order, [](const Member& e, CallOrder o) { return e.order < o; });
+        if (at != m.end() && at->component == &c) {
+            at->component = nullptr;
+            if (++l->gaps > kFewMemberGaps && l->gaps * 4 > m.size()) closeMemberGaps(m, l->gaps);
+        }
+        l->active.fresh = l->all.fresh = false;
+    }
+}
+
+void World::leaveLookups(GameObject& root) {
     std::vector<GameObject*> order;
     depthFirst(root, order);
     for (GameObject* o : order)
-        for (auto& c : o->components_) staleLookups(*c, activeOnly);
+        for (auto& c : o->components_) leaveLookups(*c);
+}
+
+void World::staleActiveLookups(GameObject& root) {
+    std::vector<GameObject*> order;
+    depthFirst(root, order);
+    for (GameObject* o : order)
+        for (auto& c : o->components_)
+            for (Lookup* l : lookupList_)
+                if (l->active.fresh && l->holds(c.get())) l->active.fresh = false;
 }
 
 World::CallOrder World::callOrder(const Component& c) { return {c.object_->liveOrder_, c.order_}; }
@@ -593,6 +664,7 @@ void World::destroyTree(GameObject& root) {
     std::vector<GameObject*> order;
     depthFirst(root, order);
     for (auto* o : order) {
+        if (!o->removed_ && o->attached_) removedUnswept_.push_back(o);
         for (size_t k = 0; k < o->components_.size(); ++k) {
             Component& c = *o->components_[k];
             if (c.destroyed_) continue;
@@ -601,20 +673,23 @@ void World::destroyTree(GameObject& root) {
         }
         o->removed_ = true;
     }
-    staleLookups(root, false);
+    leaveLookups(root);
     killRoutinesOfInactive();
 }
 
+// Only what was removed since the last sweep is looked at: its objects leave their live parents,
+// their places in the list are left empty, and they are let go in the order they were made.
 void World::sweepRemoved() {
-    // Detach removed subtrees from live parents, then let the objects go.
-    for (auto& o : objects_)
-        if (o->removed_ && o->parent() && !o->parent()->removed_) o->transform_.leaveParent();
+    std::vector<GameObject*> removed = std::move(removedUnswept_);
+    removedUnswept_.clear();
+    std::sort(removed.begin(), removed.end(), [](const GameObject* a, const GameObject* b) { return a->slot_ < b->slot_; });
+    for (GameObject* o : removed)
+        if (o->parent() && !o->parent()->removed_) o->transform_.leaveParent();
     std::vector<std::shared_ptr<GameObject>> gone;
-    std::erase_if(objects_, [&](auto& o) {
-        if (!o->removed_) return false;
-        gone.push_back(std::move(o));
-        return true;
-    });
+    gone.reserve(removed.size());
+    for (GameObject* o : removed) gone.push_back(std::move(objects_[o->slot_]));
+    objectGaps_ += removed.size();
+    if (objectGaps_ > kFewObjectGaps && objectGaps_ * 4 > objects_.size()) closeObjectGaps();
     for (auto& o : gone) o->attached_ = false;
     if (!gone.empty()) {
         handlersDirty_ = true;
@@ -625,6 +700,18 @@ void World::sweepRemoved() {
     // stays in memory until the walk is over.
     if (dispatching_) graveyard_.insert(graveyard_.end(), gone.begin(), gone.end());
     gone.clear();   // the last owners: live references to these now read as empty
+}
+
+void World::closeObjectGaps() {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        if (!objects_[i]) continue;
+        objects_[i]->slot_ = kept;
+        if (i != kept) objects_[kept] = std::move(objects_[i]);
+        ++kept;
+    }
+    objects_.resize(kept);
+    objectGaps_ = 0;
 }
 
 void World::removeComponentsPending() {
@@ -641,7 +728,7 @@ void World::removeComponentsPending() {
         c->destroyed_ = true;
         if (c->awoken_) guard(*c, "onDestroy", [&] { c->onDestroy(); });
         changed(c->object_->transform_);   // a body gone from its object: its colliders have another
-        staleLookups(*c, false);
+        leaveLookups(*c);
         auto& list = c->object_->components_;
         std::erase(list, c);
         dropped.push_back(std::move(c));

@@ -88,10 +88,16 @@ public:
     GameObject* findPath(const std::string& path) const;
     GameObject* findWithTag(const std::string& tag) const;
     std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
+    // Every component of the class (or of one derived from it) on a live object, active ones
+    // only unless asked, in calling order. The answer is kept, and worked out again from the
+    // class's own members when one of them comes, goes or is turned on or off: asking every frame
+    // costs little however many objects the scene holds.
     template <class T> T* findObjectOfType(bool includeInactive = false) const;
     template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
     std::vector<GameObject*> roots() const;
-    const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
+    // The live objects, in creation order.
+    class Objects;
+    Objects objects() const;
 
     // Templates by name (loaded from template files by the scene module).
     void addTemplate(const std::string& name, GameObject& root);
@@ -239,12 +245,19 @@ private:
     void destroyTree(GameObject& root);
     void killRoutinesOfInactive();
     void sweepRemoved();
+    void closeObjectGaps();
+    std::size_t liveCount() const { return objects_.size() - objectGaps_; }
 
     Time time_;
     float timeScale_ = 1;
     double physicsDebt_ = 0;
     Random random_{1};
-    std::vector<std::shared_ptr<GameObject>> objects_;     // live, in creation order
+    // Live, in creation order; empty where an object went (each object knows its place), until
+    // the gaps make a quarter of the list and it is closed up: a removal then costs only what
+    // went, not a walk over a long level's whole list.
+    std::vector<std::shared_ptr<GameObject>> objects_;
+    std::size_t objectGaps_ = 0;
+    std::vector<GameObject*> removedUnswept_;               // removed, still in objects_
     std::vector<std::shared_ptr<GameObject>> detached_;    // built but not live (scenes, templates)
     std::unordered_map<std::string, GameObject*> templates_;
     std::vector<std::weak_ptr<Component>> startQueue_;
@@ -268,23 +281,41 @@ private:
     long liveOrder_ = 0;
     long componentOrder_ = 0;
     long structureVersion_ = 0;
-    // findObjectsOfType's answers, each kept until a component of its type comes or goes (with
-    // its object or alone), or its object is turned on or off or re-parented so that it shows or
-    // hides: the render list, the sound, the bot and several behaviours ask for the same few types
-    // every frame, each fresh answer visits every component of every object, and a long level
-    // has many objects whose coming and going says nothing about most types.
-    struct Lookup {
+    // findObjectsOfType's answers. Each class asked for keeps its members, every component of
+    // the class on a live object in calling order, as they come and go, and its two answers
+    // (active objects only, or all), each kept until a member comes or goes, or (the first) an
+    // object holding one is turned on or off or re-parented so that it shows or hides. The
+    // render list, the sound, the bot and several behaviours ask for the same few classes every
+    // frame, and an answer worked out again looks over the class's members, not over every
+    // object of a long level.
+    struct Member {
+        Component* component;   // null where one left, until the list is closed up
+        CallOrder order;        // kept, so the list can be searched without touching components
+    };
+    struct Answer {
         bool fresh = false;
-        bool (*holds)(Component*) = nullptr;   // whether a component is one of the answer's type
-        std::vector<void*> found;              // T*, in objects' creation order
+        std::vector<void*> found;   // T*, in calling order
+    };
+    struct Lookup {
+        bool (*holds)(Component*) = nullptr;   // whether a component is one of the class
+        void* (*as)(Component*) = nullptr;     // the component as a T*
+        std::vector<Member> members;
+        std::size_t gaps = 0;
+        Answer active, all;
     };
     template <class T> static bool holdsType(Component* c) { return componentAs<T>(c) != nullptr; }
+    template <class T> static void* asType(Component* c) { return componentAs<T>(c); }
     template <class T> const std::vector<void*>& lookup(bool includeInactive) const;
-    // The answers that may hold the component go stale (those of active objects only, or all).
-    void staleLookups(Component& c, bool activeOnly);
-    void staleLookups(GameObject& root, bool activeOnly);   // every component in the tree
-    mutable std::unordered_map<std::type_index, Lookup> activeLookups_, allLookups_;
-    mutable std::vector<Lookup*> activeLookupList_, allLookupList_;   // the maps' entries, to look over
+    Lookup& newLookup(std::type_index type, bool (*holds)(Component*), void* (*as)(Component*)) const;
+    static const std::vector<void*>& answer(Lookup& l, bool includeInactive);
+    // The component joins (or leaves) the members of every class it is one of, whose answers go stale.
+    void joinLookups(Component& c);
+    void leaveLookups(Component& c);
+    void leaveLookups(GameObject& root);   // every component in the tree
+    // The active-only answers that may hold a component of the tree go stale.
+    void staleActiveLookups(GameObject& root);
+    mutable std::unordered_map<std::type_index, Lookup> lookups_;
+    mutable std::vector<Lookup*> lookupList_;   // the map's entries, to look over
 };
 
 template <class T> T* World::tryService() const {
@@ -304,20 +335,45 @@ template <class T> T* World::system() const {
     return nullptr;
 }
 
+// The live objects as a range over the world's list, passing over its gaps.
+class World::Objects {
+public:
+    using List = std::vector<std::shared_ptr<GameObject>>;
+    class iterator {
+    public:
+        iterator(List::const_iterator at, List::const_iterator end) : at_(at), end_(end) { skip(); }
+        const std::shared_ptr<GameObject>& operator*() const { return *at_; }
+        iterator& operator++() {
+            ++at_;
+            skip();
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return at_ == o.at_; }
+
+    private:
+        void skip() {
+            while (at_ != end_ && !*at_) ++at_;
+        }
+        List::const_iterator at_, end_;
+    };
+    Objects(const List& list, std::size_t size) : list_(&list), size_(size) {}
+    iterator begin() const { return {list_->begin(), list_->end()}; }
+    iterator end() const { return {list_->end(), list_->end()}; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    const List* list_;
+    std::size_t size_;
+};
+
+inline World::Objects World::objects() const { return Objects(objects_, liveCount()); }
+
 template <class T> const std::vector<void*>& World::lookup(bool includeInactive) const {
-    Lookup& l = (includeInactive ? allLookups_ : activeLookups_)[std::type_index(typeid(T))];
-    if (l.fresh) return l.found;
-    if (!l.holds) {
-        l.holds = &holdsType<T>;
-        (includeInactive ? allLookupList_ : activeLookupList_).push_back(&l);
-    }
-    l.found.clear();
-    for (auto& o : objects_) {
-        if (o->removed() || (!includeInactive && !o->activeInHierarchy())) continue;
-        for (auto* t : o->getComponents<T>()) l.found.push_back(t);
-    }
-    l.fresh = true;
-    return l.found;
+    const std::type_index type(typeid(T));
+    auto it = lookups_.find(type);
+    Lookup& l = it != lookups_.end() ? it->second : newLookup(type, &holdsType<T>, &asType<T>);
+    return answer(l, includeInactive);
 }
 
 template <class F> bool World::changesSince(long& cursor, F&& visit) {
