@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -287,13 +289,14 @@ void addShadow(const Ground& ground, const Transform& caster, const ViewVolume& 
 
 // A renderer whose mesh is "track" draws the ribbon of the Track on its own object.
 bool drawsRibbon(const MeshRenderer& renderer) {
-    return renderer.mesh() == "track" && renderer.gameObject().getComponent<Track>();
+    return std::string_view(renderer.mesh()) == std::string_view("track") && renderer.gameObject().getComponent<Track>();
 }
 
 const glm::mat4 kIdentity(1.0f);
 
 // The draw of a shown renderer whose object's world matrix is `model`.
-MeshDraw meshDraw(const MeshRenderer& renderer, const glm::mat4& model) {
+// `ribbon`: whether it draws its track's ribbon (drawsRibbon).
+MeshDraw meshDraw(const MeshRenderer& renderer, const glm::mat4& model, bool ribbon) {
     const Material material = renderer.materials.empty() ? Material{} : renderer.materials.front();
     MeshDraw draw{renderer.mesh(), model, rgba(material.color), glm::vec3(material.emission.r, material.emission.g, material.emission.b)};
     // A mesh is drawn in one colour; a second material shows as a glow over the first (a
@@ -302,7 +305,7 @@ MeshDraw meshDraw(const MeshRenderer& renderer, const glm::mat4& model) {
         const Color& glow = renderer.materials[1].color;
         draw.emission += glm::vec3(glow.r, glow.g, glow.b) * kSecondMaterialGlow;
     }
-    if (drawsRibbon(renderer)) {
+    if (ribbon) {
         draw.mesh = SceneAdapter::trackMeshName(renderer.gameObject());
         draw.model = kIdentity;   // the path is in world space already
     }
@@ -318,7 +321,7 @@ void addMeshes(World& world, const std::vector<Track*>& shownTracks, const Overl
     for (MeshRenderer* renderer : renderers) {
         if (!renderer->enabled()) continue;
         const GameObject& object = renderer->gameObject();
-        MeshDraw draw = meshDraw(*renderer, object.transform().localToWorld());
+        MeshDraw draw = meshDraw(*renderer, object.transform().localToWorld(), drawsRibbon(*renderer));
         const glm::vec3 at(draw.model[3]);
         if (const Overlay* overlay = overlays.at(at)) {
             draw.model = overlay->matrix(overlay->depth(at)) * draw.model;
@@ -455,7 +458,10 @@ struct KeptWalk {
         bucket[k.slot] = last;
         last->slot = k.slot;
         bucket.pop_back();
-        if (bucket.empty() && inCell(a, k)) dropCell(a, k.cell);
+        if (inCell(a, k)) {
+            ++a.filedVersion_;
+            if (bucket.empty()) dropCell(a, k.cell);
+        }
         k.bucket = nullptr;
     }
 
@@ -511,6 +517,7 @@ struct KeptWalk {
         a.unfiled_.clear();
         a.planes_.clear();
         a.sweepAt_ = 0;
+        ++a.filedVersion_;
     }
 
     // The renderer's entry (a new one for a renderer not known, or one made where a gone one
@@ -554,6 +561,18 @@ struct KeptWalk {
             for (MeshRenderer* r : world.findObjectsOfType<MeshRenderer>()) mark(a, *r, changed);
             return changed;
         }
+        // A transform below another one listed is walked with that one (a runner's bones move with
+        // the runner): it is left out, unless a link between them is not live, where a walk stops.
+        std::vector<const Transform*> listed(stack);
+        std::sort(listed.begin(), listed.end(), std::less<>());
+        const auto isListed = [&listed](const Transform* t) { return std::binary_search(listed.begin(), listed.end(), t, std::less<>()); };
+        std::size_t walked = 0;
+        for (const Transform* t : stack) {
+            bool below = false;
+            for (const Transform* up = t->parent(); up && !below && up->gameObject().attached(); up = up->parent()) below = isListed(up);
+            if (!below) stack[walked++] = t;
+        }
+        stack.resize(walked);
         while (!stack.empty()) {
             const Transform* t = stack.back();
             stack.pop_back();
@@ -670,6 +689,7 @@ struct KeptWalk {
         region.low = glm::min(region.low, low);
         region.high = glm::max(region.high, high);
         put(cell.items, k);
+        ++a.filedVersion_;
     }
 
     // Whether anything in the cell could show: its box seen by the view, or within an overlay's
@@ -795,22 +815,38 @@ struct KeptWalk {
         const std::uint64_t solidStamp = ground.solidStamp();
 
         // What could show, in the world's calling order (sorted by the order kept beside each, so
-        // the sort need not reach into the entries).
-        std::vector<SceneAdapter::Looked>& looked = a.looked_;
-        looked.clear();
-        const auto look = [&looked](const std::vector<Kept*>& bucket) {
-            for (Kept* k : bucket) looked.push_back({k->order, k});
+        // the sort need not reach into the entries). The cells' entries stay sorted from the last
+        // frame while the same cells can show and none gained or lost one; those looked at every
+        // frame are sorted apart and merged in.
+        using Looked = SceneAdapter::Looked;
+        const auto byCallOrder = [](const Looked& x, const Looked& y) { return x.order < y.order; };
+        const auto look = [](std::vector<Looked>& into, const std::vector<Kept*>& bucket) {
+            for (Kept* k : bucket) into.push_back({k->order, k});
         };
-        look(a.moving_);
-        look(a.unfiled_);
+        std::vector<const Cell*>& cells = a.cellsSeen_;
+        cells.clear();
         for (const auto& entry : a.regions_) {
             const Region& region = entry.second;
             if (!mayShow(region.low, region.high, view, overlays)) continue;
             for (const Cell* cell : region.cells)
-                if (mayShow(cell->low, cell->high, view, overlays)) look(cell->items);
+                if (mayShow(cell->low, cell->high, view, overlays)) cells.push_back(cell);
         }
-        std::sort(looked.begin(), looked.end(), [](const SceneAdapter::Looked& x, const SceneAdapter::Looked& y) { return x.order < y.order; });
-        for (const SceneAdapter::Looked& next : looked) {
+        if (a.filedLookedAt_ != a.filedVersion_ || cells != a.filedCells_) {
+            a.filedLooked_.clear();
+            for (const Cell* cell : cells) look(a.filedLooked_, cell->items);
+            std::sort(a.filedLooked_.begin(), a.filedLooked_.end(), byCallOrder);
+            a.filedCells_.swap(cells);
+            a.filedLookedAt_ = a.filedVersion_;
+        }
+        std::vector<Looked>& changing = a.changing_;
+        changing.clear();
+        look(changing, a.moving_);
+        look(changing, a.unfiled_);
+        std::sort(changing.begin(), changing.end(), byCallOrder);
+        std::vector<Looked>& looked = a.looked_;
+        looked.resize(a.filedLooked_.size() + changing.size());
+        std::merge(a.filedLooked_.begin(), a.filedLooked_.end(), changing.begin(), changing.end(), looked.begin(), byCallOrder);
+        for (const Looked& next : looked) {
             Kept& k = *next.kept;
             if (dead(k)) {
                 drop(a, k);
@@ -821,7 +857,7 @@ struct KeptWalk {
             const bool ribbon = drawsRibbon(renderer);
             const glm::vec3 at(ribbon ? kIdentity[3] : k.model[3]);
             if (const Overlay* overlay = overlays.at(at)) {
-                MeshDraw draw = meshDraw(renderer, k.model);
+                MeshDraw draw = meshDraw(renderer, k.model, ribbon);
                 draw.model = overlay->matrix(overlay->depth(at)) * draw.model;
                 list.meshes.push_back(std::move(draw));
                 continue;
@@ -833,7 +869,7 @@ struct KeptWalk {
             } else if (!inView(a, k, view)) {
                 continue;
             }
-            list.meshes.push_back(meshDraw(renderer, k.model));
+            list.meshes.push_back(meshDraw(renderer, k.model, ribbon));
         }
     }
 };

@@ -200,6 +200,14 @@ private:
         Kept* kept;
     };
     std::vector<Looked> looked_;   // the entries a frame looks at (kept for its room)
+    // The entries of the cells a frame looked into, in calling order: kept while the next frame
+    // looks into the same cells and no entry went into or out of a cell (filedVersion_ moves).
+    std::vector<Looked> filedLooked_;
+    std::vector<const Cell*> filedCells_;   // those cells, in the order they were looked into
+    std::uint64_t filedVersion_ = 0;
+    std::uint64_t filedLookedAt_ = ~std::uint64_t{0};   // filedVersion_ when filedLooked_ was made
+    std::vector<const Cell*> cellsSeen_;    // a frame's cells to look into (kept for its room)
+    std::vector<Looked> changing_;          // a frame's entries not in cells (kept for its room)
 };
 
 } // namespace glyph::sdl

@@ -218,6 +218,36 @@ INSTANTIATE_TEST_SUITE_P(
                {"turned to face a point", [](World& w) { box(w).lookAt({5, 1, 20}); }},
                {"back to the root keeping its world scale", [](World& w) { box(w).setParent(nullptr, true); }},
                {"the chain's root moves away", [](World& w) { at(w, "link").setLocalPosition({50, 0, 2}); }}}},
+        // A transform moved with another one above it in one frame is looked at with that one,
+        // and meshes filed side by side in one cell keep their order as some move and go.
+        Story{"moved_with_what_they_hang_from",
+              {{"three copies side by side in one cell", [](World& w) {
+                    for (int i = 1; i <= 3; ++i)
+                        w.spawn(*w.findPath("red box"), {static_cast<float>(i), 1, 8}, glm::quat(1, 0, 0, 0)).setName("copy " + std::to_string(i));
+                }},
+               {"the second hung under the first, both moved", [](World& w) {
+                    at(w, "copy 2").setParent(&at(w, "copy 1"), true);
+                    at(w, "copy 1").setLocalPosition({1, 1, 9});
+                    at(w, "copy 1/copy 2").setLocalPosition({1.5f, 0, 0});
+                }},
+               {"the first moved and the second turned", [](World& w) {
+                    at(w, "copy 1").setLocalPosition({0, 1, 10});
+                    at(w, "copy 1/copy 2").setLocalRotation(glm::quat(glm::radians(glm::vec3(0, 30, 0))));
+                }},
+               {"the second off as the first moves", [](World& w) {
+                    w.findPath("copy 1/copy 2")->setActive(false);
+                    at(w, "copy 1").setLocalPosition({-1, 1, 9});
+                }},
+               {"the second on again, moved, as the first grows", [](World& w) {
+                    w.findPath("copy 1/copy 2")->setActive(true);
+                    at(w, "copy 1/copy 2").setLocalPosition({0, 2, 0});
+                    at(w, "copy 1").setLocalScale(glm::vec3(1.5f));
+                }},
+               {"the third removed as the original moves within the cell", [](World& w) {
+                    w.remove(*w.findPath("copy 3"));
+                    at(w, "red box").setLocalPosition({-2, 1, 7});
+                }},
+               {"the first removed with the second below it", [](World& w) { w.remove(*w.findPath("copy 1")); }}}},
         Story{"made_while_running",
               {{"a mesh added to an object left at the origin", [](World& w) {
                     w.createObject("made").addComponent<MeshRenderer>().setMesh("box");
