@@ -84,6 +84,7 @@ public:
         const Transform& t = overlay.gameObject().transform();
         eye_ = t.position();
         turn_ = glm::normalize(t.rotation());
+        forward_ = turn_ * glm::vec3(0, 0, 1);
         near_ = overlay.nearClip;
         range_ = overlay.farClip;
         widen_ = std::tan(glm::radians(view.fieldOfView) * 0.5f) / std::tan(glm::radians(overlay.fieldOfView) * 0.5f);
@@ -92,7 +93,7 @@ public:
         viewNear_ = view.nearPlane;
     }
 
-    float depth(glm::vec3 p) const { return glm::dot(p - eye_, turn_ * glm::vec3(0, 0, 1)); }
+    float depth(glm::vec3 p) const { return glm::dot(p - eye_, forward_); }
     bool sees(glm::vec3 p) const { return depth(p) > near_ && glm::distance(p, eye_) <= range_; }
     // Whether a box holds any point within its reach (with a little room for rounding).
     bool reaches(glm::vec3 low, glm::vec3 high) const {
@@ -110,7 +111,7 @@ public:
     float widthScale(float nearest) const { return scale(nearest) * widen_; }
 
 private:
-    glm::vec3 eye_{0.0f}, viewEye_{0.0f};
+    glm::vec3 eye_{0.0f}, viewEye_{0.0f}, forward_{0, 0, 1};
     glm::quat turn_{1, 0, 0, 0}, viewTurn_{1, 0, 0, 0};
     float near_ = 0.3f, range_ = 1000.0f, widen_ = 1.0f, viewNear_ = 0.3f;
 };
@@ -294,20 +295,24 @@ bool drawsRibbon(const MeshRenderer& renderer) {
 
 const glm::mat4 kIdentity(1.0f);
 
-// The draw of a shown renderer whose object's world matrix is `model`.
-// `ribbon`: whether it draws its track's ribbon (drawsRibbon).
-MeshDraw meshDraw(const MeshRenderer& renderer, const glm::mat4& model, bool ribbon) {
+// The draw of a shown renderer whose object's world matrix is `model`, put at the end of the
+// list; `ribbon`: whether it draws its track's ribbon (drawsRibbon).
+MeshDraw& addMeshDraw(const MeshRenderer& renderer, const glm::mat4& model, bool ribbon, RenderList& list) {
     const Material material = renderer.materials.empty() ? Material{} : renderer.materials.front();
-    MeshDraw draw{renderer.mesh(), model, rgba(material.color), glm::vec3(material.emission.r, material.emission.g, material.emission.b)};
+    MeshDraw& draw = list.meshes.emplace_back();
+    if (ribbon) {
+        draw.mesh = SceneAdapter::trackMeshName(renderer.gameObject());   // with the identity: the path is in world space already
+    } else {
+        draw.mesh = renderer.mesh();
+        draw.model = model;
+    }
+    draw.color = rgba(material.color);
+    draw.emission = glm::vec3(material.emission.r, material.emission.g, material.emission.b);
     // A mesh is drawn in one colour; a second material shows as a glow over the first (a
     // sinking stepping stone paints its second material green, black while it rests).
     if (renderer.materials.size() > 1) {
         const Color& glow = renderer.materials[1].color;
         draw.emission += glm::vec3(glow.r, glow.g, glow.b) * kSecondMaterialGlow;
-    }
-    if (ribbon) {
-        draw.mesh = SceneAdapter::trackMeshName(renderer.gameObject());
-        draw.model = kIdentity;   // the path is in world space already
     }
     return draw;
 }
@@ -321,17 +326,15 @@ void addMeshes(World& world, const std::vector<Track*>& shownTracks, const Overl
     for (MeshRenderer* renderer : renderers) {
         if (!renderer->enabled()) continue;
         const GameObject& object = renderer->gameObject();
-        MeshDraw draw = meshDraw(*renderer, object.transform().localToWorld(), drawsRibbon(*renderer));
+        MeshDraw& draw = addMeshDraw(*renderer, object.transform().localToWorld(), drawsRibbon(*renderer), list);
         const glm::vec3 at(draw.model[3]);
         if (const Overlay* overlay = overlays.at(at)) {
             draw.model = overlay->matrix(overlay->depth(at)) * draw.model;
-            list.meshes.push_back(std::move(draw));
             continue;
         }
-        if (renderer->castShadow()) addShadow(ground, object.transform(), view, list);
+        if (renderer->castShadow()) addShadow(ground, object.transform(), view, list);   // adds to the shadows only
         if (const SceneAdapter::MeshBounds* bounds = boundsOf(draw.mesh))
-            if (!view.sees(moved(draw.model, bounds->centre), bounds->radius * largestScale(draw.model))) continue;
-        list.meshes.push_back(std::move(draw));
+            if (!view.sees(moved(draw.model, bounds->centre), bounds->radius * largestScale(draw.model))) list.meshes.pop_back();
     }
 }
 
@@ -857,9 +860,8 @@ struct KeptWalk {
             const bool ribbon = drawsRibbon(renderer);
             const glm::vec3 at(ribbon ? kIdentity[3] : k.model[3]);
             if (const Overlay* overlay = overlays.at(at)) {
-                MeshDraw draw = meshDraw(renderer, k.model, ribbon);
+                MeshDraw& draw = addMeshDraw(renderer, k.model, ribbon, list);
                 draw.model = overlay->matrix(overlay->depth(at)) * draw.model;
-                list.meshes.push_back(std::move(draw));
                 continue;
             }
             if (renderer.castShadow()) addShadow(a, k, ground, solidStamp, view, list);
@@ -869,7 +871,7 @@ struct KeptWalk {
             } else if (!inView(a, k, view)) {
                 continue;
             }
-            list.meshes.push_back(meshDraw(renderer, k.model, ribbon));
+            addMeshDraw(renderer, k.model, ribbon, list);
         }
     }
 };
