@@ -408,7 +408,8 @@ const GpuMesh* Renderer::Impl::mesh(const std::string& name) {
         glGenBuffers(1, &gpu.vertices);
         glGenBuffers(1, &gpu.indices);
     }
-    const MeshData& data = entry->data;
+    MeshData built;
+    const MeshData& data = entry->mesh(built);
     std::vector<MeshVertex> vertices(data.positions.size());
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         glm::vec4 c = data.colors.empty() ? glm::vec4(1.0f) : data.colors[i];

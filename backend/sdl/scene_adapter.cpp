@@ -924,7 +924,8 @@ const SceneAdapter::MeshBounds* SceneAdapter::boundsOf(const std::string& mesh) 
     MeshBounds& bounds = bounds_[mesh];
     if (bounds.version == entry->version) return &bounds;
     bounds = {entry->version, glm::vec3(0.0f), 0.0f};
-    const std::vector<glm::vec3>& points = entry->data.positions;
+    MeshData built;
+    const std::vector<glm::vec3>& points = entry->mesh(built).positions;
     if (points.empty()) return &bounds;
     glm::vec3 low = points.front(), high = points.front();
     for (const glm::vec3& p : points) {
@@ -965,7 +966,11 @@ void SceneAdapter::updateTracks(const std::vector<Track*>& shownTracks) {
         const std::string name = trackMeshName(track->gameObject());
         auto found = tracks_.find(name);
         if (found != tracks_.end() && sameAs(found->second, *track)) continue;
-        meshes_.add(name, trackRibbon(path, track->width, track->laneWidth));
+        // Built when its bounds are first wanted and again when it is uploaded; nothing keeps
+        // a long track's vertices between.
+        meshes_.add(name, [path, width = track->width, laneWidth = track->laneWidth] {
+            return trackRibbon(path, width, laneWidth);
+        });
         tracks_[name] = keyOf(*track);
     }
 }

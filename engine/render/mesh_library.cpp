@@ -17,7 +17,17 @@ MeshLibrary::MeshLibrary() {
 void MeshLibrary::add(const std::string& name, MeshData data) {
     // Versions are unique across names, so a renderer cache keyed by name never mistakes a
     // replaced mesh for the one it uploaded.
-    entries_[name] = Entry{std::move(data), nextVersion_++};
+    entries_[name] = Entry{std::move(data), {}, nextVersion_++};
+}
+
+void MeshLibrary::add(const std::string& name, std::function<MeshData()> build) {
+    entries_[name] = Entry{{}, std::move(build), nextVersion_++};
+}
+
+const MeshData& MeshLibrary::Entry::mesh(MeshData& built) const {
+    if (!build) return data;
+    built = build();
+    return built;
 }
 
 const MeshLibrary::Entry* MeshLibrary::find(const std::string& name) const {

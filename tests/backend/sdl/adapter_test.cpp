@@ -229,7 +229,9 @@ TEST_F(AdapterTest, TheTrackDrawsItsRibbon) {
 
     const MeshLibrary::Entry* ribbon = meshes_.find(name);
     ASSERT_NE(ribbon, nullptr);
-    const glm::vec3 low = ribbon->data.boundsMin(), high = ribbon->data.boundsMax();
+    EXPECT_TRUE(ribbon->data.empty()) << "the library keeps the way to build it, not its vertices";
+    MeshData ribbonMesh;
+    const glm::vec3 low = ribbon->mesh(ribbonMesh).boundsMin(), high = ribbonMesh.boundsMax();
     EXPECT_NEAR(low.x, -1.6f, 1e-3f);
     EXPECT_NEAR(high.x, 1.6f, 1e-3f);
     EXPECT_NEAR(low.z, -6.0f, 1e-3f);
@@ -249,11 +251,11 @@ TEST_F(AdapterTest, TheTrackDrawsItsRibbon) {
     fill();
     const std::uint64_t longer = meshes_.find(name)->version;
     EXPECT_GT(longer, built);
-    EXPECT_NEAR(meshes_.find(name)->data.boundsMax().z, 60.0f, 1e-3f);
+    EXPECT_NEAR(meshes_.find(name)->mesh(ribbonMesh).boundsMax().z, 60.0f, 1e-3f);
     path.width = 5;
     fill();
     EXPECT_GT(meshes_.find(name)->version, longer) << "a wider track";
-    EXPECT_NEAR(meshes_.find(name)->data.boundsMax().x, 2.5f, 0.2f);
+    EXPECT_NEAR(meshes_.find(name)->mesh(ribbonMesh).boundsMax().x, 2.5f, 0.2f);
 }
 
 struct ShadowCase {

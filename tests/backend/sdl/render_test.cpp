@@ -507,6 +507,44 @@ TEST_F(RenderTest, ReuploadsAMeshReplacedUnderItsName) {
     EXPECT_TRUE(looksLike(rgb(after, left), {1, 0, 0}));
 }
 
+// A mesh added as the way to build it (a long track's) is built for its upload and let go: it
+// draws as the same mesh kept as data, built once however many frames show it, and again only
+// when it is replaced.
+TEST_F(RenderTest, AMeshAddedAsTheWayToBuildItDrawsAsTheMeshKept) {
+    MeshData shape;
+    shape.append(meshes::box(), placed({-0.5f, 0, 0}));
+    shape.append(meshes::sphere(), placed({0.7f, 0.3f, 0}));
+    auto builds = std::make_shared<int>(0);
+    meshes_->add("kept shape", shape);
+    meshes_->add("built shape", [builds, shape] {
+        ++*builds;
+        return shape;
+    });
+    Picture first;
+    for (const char* name : {"kept shape", "built shape"}) {
+        RenderList list;
+        list.camera = lookAt({0, 1, -4}, {0, 1, 0});
+        list.meshes.push_back({name, placed({0, 1, 0}), glm::vec4(0, 0, 0, 1), glm::vec3(1, 0.5f, 0)});
+        Picture shot = render(list);
+        EXPECT_TRUE(looksLike(rgb(shot, project(list.camera, {-0.5f, 1, 0})), {1, 0.5f, 0})) << name;
+        if (first.empty()) first = std::move(shot);
+        else EXPECT_EQ(shot.rgba, first.rgba) << "built for its upload, the mesh is the one kept";
+        render(list);
+    }
+    EXPECT_EQ(*builds, 1) << "built once, for its upload, not at every frame it shows";
+
+    meshes_->add("built shape", [builds] {
+        ++*builds;
+        return meshes::box();
+    });
+    RenderList list;
+    list.camera = lookAt({0, 1, -4}, {0, 1, 0});
+    list.meshes.push_back({"built shape", placed({0, 1, 0}), glm::vec4(0, 0, 0, 1), glm::vec3(1, 0.5f, 0)});
+    const Picture replaced = render(list);
+    EXPECT_EQ(*builds, 2);
+    EXPECT_FALSE(looksLike(rgb(replaced, project(list.camera, {0.9f, 1.3f, 0})), {1, 0.5f, 0})) << "the sphere went";
+}
+
 TEST_F(RenderTest, SkipsUnknownMeshesAndNamesThem) {
     RenderList list;
     list.camera = lookAt({0, 1, -6}, {0, 1, 0});

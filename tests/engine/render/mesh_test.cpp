@@ -235,6 +235,15 @@ TEST(Render, LibraryHoldsPrimitivesAndVersionsReplacements) {
     EXPECT_GT(track->version, first);
     EXPECT_EQ(track->data.positions, meshes::plane().positions);
     EXPECT_EQ(library.names().front(), "box");
+
+    const std::uint64_t kept = track->version;
+    library.add("track", [] { return meshes::grid(); });   // replaced by the way to build it
+    const MeshLibrary::Entry* built = library.find("track");
+    EXPECT_GT(built->version, kept);
+    EXPECT_TRUE(built->data.empty());
+    MeshData into;
+    EXPECT_EQ(built->mesh(into).positions, meshes::grid().positions);
+    EXPECT_EQ(library.find("water")->mesh(into).positions, meshes::grid().positions) << "kept data as it is";
 }
 
 } // namespace
