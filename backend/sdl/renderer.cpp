@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -24,6 +25,8 @@
 namespace glyph::sdl {
 
 namespace {
+
+constexpr GLenum kBgra = 0x80E1;   // GL_BGRA_EXT, of GL_EXT_texture_format_BGRA8888
 
 struct MeshVertex {
     glm::vec3 position;
@@ -115,6 +118,7 @@ struct Renderer::Impl {
     bool sceneDoubled = false;           // its texture is read unfiltered: see stretchScene
     glm::ivec2 lastSceneSize{0, 0};
     GLuint sceneFramebuffer = 0, sceneColor = 0, sceneDepth = 0;
+    bool bgraTargets = false;            // the driver has BGRA textures (see useSceneTarget)
     // Multisampling: the 3D pass drawn into multisampled colour and depth buffers, resolved into
     // the colour texture above.
     int samplesWanted = 0;
@@ -148,6 +152,7 @@ struct Renderer::Impl {
     void init();
     void release();
     bool useSceneTarget(glm::ivec2 size, bool withDepth);
+    bool makeSceneTarget(glm::ivec2 size, bool withDepth, bool windowColour);
     void dropSceneTarget();
     bool useMultisampledTarget(glm::ivec2 size);
     void dropMultisampledTarget();
@@ -183,6 +188,11 @@ void Renderer::Impl::init() {
     // Every program is built: the driver may let go of its compiler (Mesa's copy of the shading
     // language's built-in functions is several megabytes). It comes back if one is ever built again.
     glReleaseShaderCompiler();
+    GLint extensions = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions && !bgraTargets; ++i)
+        bgraTargets = std::strcmp(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))),
+                                  "GL_EXT_texture_format_BGRA8888") == 0;
 
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &quadIndices);
@@ -228,35 +238,54 @@ void Renderer::Impl::init() {
 // asked; bound for drawing. False (with nothing bound but the window) when the driver refuses it.
 bool Renderer::Impl::useSceneTarget(glm::ivec2 size, bool withDepth) {
     if (size != sceneSize || withDepth != sceneHasDepth) {
-        dropSceneTarget();
-        glGenFramebuffers(1, &sceneFramebuffer);
-        glGenTextures(1, &sceneColor);
-        glBindTexture(GL_TEXTURE_2D, sceneColor);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
-        if (withDepth) {
-            glGenRenderbuffers(1, &sceneDepth);
-            glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        // Drawn into straight, the target takes the window's own formats, as Mesa makes them
+        // (BGRA colour, 24-bit depth with 8-bit stencil): a software renderer compiles each
+        // program again for every colour and depth format it draws into, and the first frame
+        // drawn smaller compiled five of them again, hundreds of kilobytes each. A driver
+        // without BGRA textures, or one that cannot draw into them, gets RGBA.
+        bool windowColour = withDepth && bgraTargets;
+        if (!makeSceneTarget(size, withDepth, windowColour) && windowColour) {
+            bgraTargets = false;
+            makeSceneTarget(size, withDepth, false);
         }
-        sceneSize = size;
-        sceneHasDepth = withDepth;
-        sceneDoubled = false;
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        if (!sceneFramebuffer) {
             std::fprintf(stderr, "renderer: cannot draw the scene at %dx%d; drawing it at full size\n", size.x, size.y);
-            dropSceneTarget();
             sceneScale = 1.0f;
             return false;
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
     return true;
+}
+
+// The target itself; false (with none made) when it is not complete.
+bool Renderer::Impl::makeSceneTarget(glm::ivec2 size, bool withDepth, bool windowColour) {
+    dropSceneTarget();
+    glGenFramebuffers(1, &sceneFramebuffer);
+    glGenTextures(1, &sceneColor);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    if (windowColour)
+        glTexImage2D(GL_TEXTURE_2D, 0, kBgra, size.x, size.y, 0, kBgra, GL_UNSIGNED_BYTE, nullptr);
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+    if (withDepth) {
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    }
+    sceneSize = size;
+    sceneHasDepth = withDepth;
+    sceneDoubled = false;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    dropSceneTarget();
+    return false;
 }
 
 void Renderer::Impl::dropSceneTarget() {
