@@ -7,8 +7,9 @@
 //                                     GLYPH_BENCH_SIZE=540x960 another window size)
 //   window_bench --shot=FILE.png      draws one frame of the race into a PNG and stops
 //
-// RaceFrameScaled is the window's own frame: the 3D pass at the scale the game's RenderScale
-// picks for the frame time, the UI at full size ("scale" is where it settled).
+// RaceFrame draws the 3D pass at full size, RaceFrameHalf at half size throughout. RaceFrameScaled
+// is the window's own frame: the 3D pass at the scale the game's RenderScale picks for the frame
+// time, the UI at full size ("scale" is where it settled).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -130,6 +131,22 @@ void RaceFrame(benchmark::State& state) {
     counters(state, r);
 }
 BENCHMARK(RaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The same with the 3D pass always at half the window's width and height: the figure the scale
+// settles at on a large screen, without the ups and downs of the scale's choice.
+void RaceFrameHalf(benchmark::State& state) {
+    Race& r = race();
+    r.renderer->setSceneScale(0.5f);
+    for (auto _ : state) {
+        r.session->frame(1.0 / 60);
+        r.draw();
+        r.window->present();
+        SDL_PumpEvents();
+    }
+    counters(state, r);
+    r.renderer->setSceneScale(1.0f);
+}
+BENCHMARK(RaceFrameHalf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void RaceFrameScaled(benchmark::State& state) {
     Race& r = race();
