@@ -419,18 +419,29 @@ void World::goLive(GameObject& o) {
     changed(o.transform_);
 }
 
-// A class's members, learnt once from every live object the first time it is asked for.
+// A class asked for the first time finds its members in the kinds that are of it: one of each
+// kind's members tells. A kind with none yet is tried when one joins it.
 World::Lookup& World::newLookup(std::type_index type, bool (*holds)(Component*), void* (*as)(Component*)) const {
     Lookup& l = lookups_[type];
     l.holds = holds;
     l.as = as;
-    for (auto& o : objects()) {
-        if (o->removed_) continue;
-        for (auto& c : o->components_)
-            if (holds(c.get())) l.members.push_back({c.get(), callOrder(*c)});
-    }
     lookupList_.push_back(&l);
+    for (auto& [info, kind] : kinds_) {
+        const auto member = std::find_if(kind.members.begin(), kind.members.end(),
+                                         [](const Member& m) { return m.component != nullptr; });
+        if (member != kind.members.end()) tryLookups(kind, *member->component);
+    }
     return l;
+}
+
+void World::tryLookups(Kind& kind, Component& c) const {
+    for (; kind.tried < lookupList_.size(); ++kind.tried) {
+        Lookup* l = lookupList_[kind.tried];
+        if (!l->holds(&c)) continue;
+        kind.lookups.push_back(l);
+        l->kinds.push_back(&kind);
+        l->active.fresh = l->all.fresh = false;
+    }
 }
 
 namespace {
@@ -440,15 +451,29 @@ template <class M> void closeMemberGaps(M& members, std::size_t& gaps) {
 }
 } // namespace
 
-const std::vector<void*>& World::answer(Lookup& l, bool includeInactive) {
+const std::vector<void*>& World::answer(Lookup& l, bool includeInactive) const {
     Answer& a = includeInactive ? l.all : l.active;
     if (a.fresh) return a.found;
-    if (l.gaps) closeMemberGaps(l.members, l.gaps);
     a.found.clear();
-    for (const Member& m : l.members) {
+    const auto shows = [includeInactive](const Member& m) {
         const GameObject& o = *m.component->object_;
-        if (o.removed_ || (!includeInactive && !o.activeInHierarchy())) continue;
-        a.found.push_back(l.as(m.component));
+        return !o.removed_ && (includeInactive || o.activeInHierarchy());
+    };
+    if (l.kinds.size() == 1) {
+        Kind& kind = *l.kinds.front();
+        if (kind.gaps) closeMemberGaps(kind.members, kind.gaps);
+        for (const Member& m : kind.members)
+            if (shows(m)) a.found.push_back(l.as(m.component));
+    } else {
+        // Several kinds: their members in calling order.
+        merging_.clear();
+        for (Kind* kind : l.kinds) {
+            if (kind->gaps) closeMemberGaps(kind->members, kind->gaps);
+            for (const Member& m : kind->members)
+                if (shows(m)) merging_.emplace_back(m.order, l.as(m.component));
+        }
+        std::sort(merging_.begin(), merging_.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (const auto& [order, found] : merging_) a.found.push_back(found);
     }
     a.fresh = true;
     return a.found;
@@ -456,31 +481,30 @@ const std::vector<void*>& World::answer(Lookup& l, bool includeInactive) {
 
 void World::joinLookups(Component& c) {
     const CallOrder order = callOrder(c);
-    for (Lookup* l : lookupList_) {
-        if (!l->holds(&c)) continue;
-        auto& m = l->members;
-        if (m.empty() || m.back().order < order) {
-            m.push_back({&c, order});
-        } else {
-            auto at = std::lower_bound(m.begin(), m.end(), order, [](const Member& e, CallOrder o) { return e.order < o; });
-            if (at == m.end() || at->order != order) m.insert(at, {&c, order});
-        }
-        l->active.fresh = l->all.fresh = false;
+    Kind& kind = kinds_[c.type_];
+    auto& m = kind.members;
+    if (m.empty() || m.back().order < order) {
+        m.push_back({&c, order});
+    } else {
+        auto at = std::lower_bound(m.begin(), m.end(), order, [](const Member& e, CallOrder o) { return e.order < o; });
+        if (at != m.end() && at->order == order) return;
+        m.insert(at, {&c, order});
     }
+    tryLookups(kind, c);
+    for (Lookup* l : kind.lookups) l->active.fresh = l->all.fresh = false;
 }
 
 void World::leaveLookups(Component& c) {
+    auto found = kinds_.find(c.type_);
+    if (found == kinds_.end()) return;
+    Kind& kind = found->second;
+    auto& m = kind.members;
     const CallOrder order = callOrder(c);
-    for (Lookup* l : lookupList_) {
-        if (!l->holds(&c)) continue;
-        auto& m = l->members;
-        auto at = std::lower_bound(m.begin(), m.end(), order, [](const Member& e, CallOrder o) { return e.order < o; });
-        if (at != m.end() && at->component == &c) {
-            at->component = nullptr;
-            if (++l->gaps > kFewMemberGaps && l->gaps * 4 > m.size()) closeMemberGaps(m, l->gaps);
-        }
-        l->active.fresh = l->all.fresh = false;
-    }
+    auto at = std::lower_bound(m.begin(), m.end(), order, [](const Member& e, CallOrder o) { return e.order < o; });
+    if (at == m.end() || at->component != &c) return;
+    at->component = nullptr;
+    if (++kind.gaps > kFewMemberGaps && kind.gaps * 4 > m.size()) closeMemberGaps(m, kind.gaps);
+    for (Lookup* l : kind.lookups) l->active.fresh = l->all.fresh = false;
 }
 
 void World::leaveLookups(GameObject& root) {
@@ -491,12 +515,20 @@ void World::leaveLookups(GameObject& root) {
 }
 
 void World::staleActiveLookups(GameObject& root) {
+    if (lookupList_.empty()) return;
     std::vector<GameObject*> order;
     depthFirst(root, order);
     for (GameObject* o : order)
-        for (auto& c : o->components_)
-            for (Lookup* l : lookupList_)
-                if (l->active.fresh && l->holds(c.get())) l->active.fresh = false;
+        for (auto& c : o->components_) {
+            auto found = kinds_.find(c->type_);
+            if (found == kinds_.end()) continue;
+            for (Lookup* l : found->second.lookups) l->active.fresh = false;
+        }
+}
+
+std::size_t World::newSystemSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
 }
 
 World::CallOrder World::callOrder(const Component& c) { return {c.object_->liveOrder_, c.order_}; }

@@ -8,12 +8,14 @@
 //   overlaps and sends trigger entries) -> update handlers -> delayed calls and routines due ->
 //   lateUpdate handlers -> removals -> scene change.
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <queue>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -281,13 +283,14 @@ private:
     long liveOrder_ = 0;
     long componentOrder_ = 0;
     long structureVersion_ = 0;
-    // findObjectsOfType's answers. Each class asked for keeps its members, every component of
-    // the class on a live object in calling order, as they come and go, and its two answers
-    // (active objects only, or all), each kept until a member comes or goes, or (the first) an
-    // object holding one is turned on or off or re-parented so that it shows or hides. The
-    // render list, the sound, the bot and several behaviours ask for the same few classes every
-    // frame, and an answer worked out again looks over the class's members, not over every
-    // object of a long level.
+    // findObjectsOfType's answers. The world keeps every component on a live object in a list of
+    // its own class (its kind), in calling order, as they come and go. Each class asked for knows
+    // the kinds that are of it, and keeps its two answers (active objects only, or all), each
+    // until a member comes or goes, or (the first) an object holding one is turned on or off or
+    // re-parented so that it shows or hides. The render list, the sound, the bot and several
+    // behaviours ask for the same few classes every frame; an answer worked out again, or a class
+    // asked for the first time, looks over the class's own members, not over every object of a
+    // long level.
     struct Member {
         Component* component;   // null where one left, until the list is closed up
         CallOrder order;        // kept, so the list can be searched without touching components
@@ -296,26 +299,45 @@ private:
         bool fresh = false;
         std::vector<void*> found;   // T*, in calling order
     };
+    struct Lookup;
+    struct Kind {
+        std::vector<Member> members;
+        std::size_t gaps = 0;
+        std::vector<Lookup*> lookups;   // the classes asked for that this kind is of
+        std::size_t tried = 0;          // lookupList_[0, tried) have been tried on this kind
+    };
     struct Lookup {
         bool (*holds)(Component*) = nullptr;   // whether a component is one of the class
         void* (*as)(Component*) = nullptr;     // the component as a T*
-        std::vector<Member> members;
-        std::size_t gaps = 0;
+        std::vector<Kind*> kinds;
         Answer active, all;
     };
     template <class T> static bool holdsType(Component* c) { return componentAs<T>(c) != nullptr; }
     template <class T> static void* asType(Component* c) { return componentAs<T>(c); }
     template <class T> const std::vector<void*>& lookup(bool includeInactive) const;
     Lookup& newLookup(std::type_index type, bool (*holds)(Component*), void* (*as)(Component*)) const;
-    static const std::vector<void*>& answer(Lookup& l, bool includeInactive);
-    // The component joins (or leaves) the members of every class it is one of, whose answers go stale.
+    const std::vector<void*>& answer(Lookup& l, bool includeInactive) const;
+    // Tries every class asked for since the kind was last tried on `c`, one of its members: the
+    // kind joins the look-ups of those it is one of.
+    void tryLookups(Kind& kind, Component& c) const;
+    // The component joins (or leaves) the members of its kind, and the answers of the classes it
+    // is one of go stale.
     void joinLookups(Component& c);
     void leaveLookups(Component& c);
     void leaveLookups(GameObject& root);   // every component in the tree
     // The active-only answers that may hold a component of the tree go stale.
     void staleActiveLookups(GameObject& root);
+    mutable std::unordered_map<const TypeInfo*, Kind> kinds_;
     mutable std::unordered_map<std::type_index, Lookup> lookups_;
-    mutable std::vector<Lookup*> lookupList_;   // the map's entries, to look over
+    mutable std::vector<Lookup*> lookupList_;   // the map's entries, in the order first asked for
+    mutable std::vector<std::pair<CallOrder, void*>> merging_;   // an answer of several kinds
+    // system()'s answers by class, each found once: a system stays until the world goes.
+    static std::size_t newSystemSlot();
+    template <class T> static std::size_t systemSlot() {
+        static const std::size_t slot = newSystemSlot();
+        return slot;
+    }
+    mutable std::vector<void*> systemsFound_;
 };
 
 template <class T> T* World::tryService() const {
@@ -330,8 +352,14 @@ template <class T> T& World::service() const {
 }
 
 template <class T> T* World::system() const {
+    const std::size_t slot = systemSlot<T>();
+    if (slot < systemsFound_.size() && systemsFound_[slot]) return static_cast<T*>(systemsFound_[slot]);
     for (auto& s : systems_)
-        if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        if (auto* t = dynamic_cast<T*>(s.get())) {
+            if (slot >= systemsFound_.size()) systemsFound_.resize(slot + 1);
+            systemsFound_[slot] = t;
+            return t;
+        }
     return nullptr;
 }
 

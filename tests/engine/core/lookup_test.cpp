@@ -139,6 +139,52 @@ TEST(FindObjectsOfType, AnswersKeptWhileOtherClassesChangeFollowEachChangeOfThei
     }
 }
 
+// Whether findObjectsOfType<T> answers what a walk finds, active objects only or all.
+template <class T> std::function<bool(bool)> answersAsAWalk(const World& world) {
+    return [&world](bool inactive) { return world.findObjectsOfType<T>(inactive) == scan<T>(world, inactive); };
+}
+
+// A class asked for the first time learns its members from the classes of components there are;
+// one of those with no component left at that moment must still be counted in once one comes.
+// Each step changes the world or asks for a class the first time; after it, every class asked
+// for so far answers what a walk finds.
+TEST(FindObjectsOfType, AClassFirstAskedWhenNoneOfASubclassIsLeftFindsThoseThatComeLater) {
+    World world;
+    std::vector<std::function<bool(bool)>> asked;
+    const auto make = [&world](const std::string& name, bool probe, bool sentinel) {
+        GameObject& o = world.createObject(name);
+        if (probe) o.addComponent<Probe>();
+        if (sentinel) o.addComponent<Sentinel>();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> take;
+    };
+    const std::vector<Step> steps = {
+        {"a sentinel and a probe made", [&] { make("x", false, true); make("y", true, false); }},
+        {"the sentinel removed", [&] {
+             world.remove(*world.findPath("x")->getComponent<Sentinel>());
+             run(world, 1);
+         }},
+        {"probes asked for", [&] { asked.push_back(answersAsAWalk<Probe>(world)); }},
+        {"a sentinel made", [&] { make("z", false, true); }},
+        {"every probe removed, sentinels with them", [&] {
+             for (Probe* p : world.findObjectsOfType<Probe>(true)) world.remove(*p);
+             run(world, 1);
+         }},
+        {"behaviours asked for", [&] { asked.push_back(answersAsAWalk<Behaviour>(world)); }},
+        {"a probe and a sentinel made on one object", [&] { make("w", true, true); }},
+        {"a sentinel added to an older object", [&] { world.findPath("x")->addComponent<Sentinel>(); }},
+        {"sentinels asked for", [&] { asked.push_back(answersAsAWalk<Sentinel>(world)); }},
+        {"the older object turned off", [&] { world.findPath("x")->setActive(false); }},
+    };
+    for (const Step& step : steps) {
+        step.take();
+        for (const auto& same : asked)
+            for (bool inactive : {false, true}) EXPECT_TRUE(same(inactive)) << step.what << (inactive ? ", all" : ", active");
+    }
+}
+
 TEST(FindObjectsOfType, AClassIsFoundByItsOwnNameAndByItsBasesOnly) {
     World world;
     GameObject& a = world.createObject("a");
