@@ -10,7 +10,10 @@ GameObject::GameObject(World& world, std::string name) : world_(&world), name_(s
 
 GameObject::~GameObject() {
     // Children are owned by the world; make sure none keeps a pointer to this transform.
-    for (auto* c : transform_.children_) c->parent_ = nullptr;
+    for (auto* c : transform_.children_) {
+        c->parent_ = nullptr;
+        c->forgetWorld();
+    }
     transform_.leaveParent();
 }
 

@@ -15,18 +15,40 @@ Transform::~Transform() {
 
 void Transform::changed() { owner_->world_->changed(*this); }
 
+void Transform::know() const {
+    if (worldKnown_) return;
+    if (parent_) {
+        parent_->know();
+        world_ = parent_->world_ * localMatrix();
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+    } else {
+        world_ = localMatrix();
+        worldRotation_ = localRotation_;
+    }
+    worldKnown_ = true;
+}
+
+void Transform::forgetWorld() {
+    if (!worldKnown_) return;
+    worldKnown_ = false;
+    for (Transform* c : children_) c->forgetWorld();
+}
+
 void Transform::setLocalPosition(const glm::vec3& local) {
     localPosition_ = local;
+    forgetWorld();
     changed();
 }
 
 void Transform::setLocalRotation(const glm::quat& local) {
     localRotation_ = local;
+    forgetWorld();
     changed();
 }
 
 void Transform::setLocalScale(const glm::vec3& local) {
     localScale_ = local;
+    forgetWorld();
     changed();
 }
 
@@ -37,13 +59,16 @@ glm::mat4 Transform::localMatrix() const {
 }
 
 glm::mat4 Transform::localToWorld() const {
-    return parent_ ? parent_->localToWorld() * localMatrix() : localMatrix();
+    know();
+    return world_;
 }
 
 glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
 
 glm::vec3 Transform::position() const {
-    return parent_ ? glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.f)) : localPosition_;
+    if (!parent_) return localPosition_;
+    parent_->know();
+    return glm::vec3(parent_->world_ * glm::vec4(localPosition_, 1.f));
 }
 
 void Transform::setPosition(const glm::vec3& world) {
@@ -51,7 +76,9 @@ void Transform::setPosition(const glm::vec3& world) {
 }
 
 glm::quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    if (!parent_) return localRotation_;
+    parent_->know();
+    return parent_->worldRotation_ * localRotation_;
 }
 
 void Transform::setRotation(const glm::quat& world) {
@@ -129,6 +156,7 @@ bool Transform::setParent(Transform* parent, bool keepWorldPose) {
     const glm::vec3 scale = lossyScale();
     leaveParent();
     parent_ = parent;
+    forgetWorld();
     if (parent_) {
         parent_->children_.push_back(this);
         for (Transform* p = parent_; p; p = p->parent_) p->collidersBelow_ += collidersBelow_;
@@ -155,6 +183,7 @@ void Transform::leaveParent() {
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
     for (Transform* p = parent_; p; p = p->parent_) p->collidersBelow_ -= collidersBelow_;
     parent_ = nullptr;
+    forgetWorld();
 }
 
 Transform* Transform::find(const std::string& path) const {

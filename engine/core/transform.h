@@ -1,6 +1,7 @@
 #pragma once
 // Where a scene object stands: a local pose relative to its parent, and the ordered children.
-// World values are computed through the parent chain on demand.
+// World values are computed through the parent chain on demand, and each transform's world
+// matrix and rotation are kept until it or a transform above it is set or re-parented.
 //
 // The local pose is set only through the setters here (the world setters, turns and moves among
 // them), and each one tells the object's World (World::changed): the physics and the render list
@@ -82,6 +83,11 @@ private:
     friend class GameObject;
     friend class World;
     void changed();   // tells the world
+    // Works out the kept world matrix and rotation if they are not known, with those above.
+    void know() const;
+    // The kept world pose is forgotten here and below. A known pose's parent is always known,
+    // so below one that is not known nothing is.
+    void forgetWorld();
     GameObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -90,6 +96,9 @@ private:
     glm::vec3 localScale_{1.f};
     long changeAt_ = -1;   // this transform's place in the world's change log; -1: none
     int collidersBelow_ = 0;
+    mutable bool worldKnown_ = false;
+    mutable glm::quat worldRotation_{1.f, 0.f, 0.f, 0.f};
+    mutable glm::mat4 world_{1.f};
     void leaveParent();    // off the parent's children, its count taken from every parent
 };
 
