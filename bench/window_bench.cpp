@@ -119,24 +119,11 @@ void DrawLevel(benchmark::State& state) {
 BENCHMARK(DrawLevel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 
-// What one frame of the window costs: the game's frame, the adapter, the drawing, the window.
-void RaceFrame(benchmark::State& state) {
+// What one frame of the window costs: the game's frame, the adapter, the drawing, the window;
+// the 3D pass at `sceneScale` of the window's width and height.
+void raceFrames(benchmark::State& state, float sceneScale) {
     Race& r = race();
-    for (auto _ : state) {
-        r.session->frame(1.0 / 60);
-        r.draw();
-        r.window->present();
-        SDL_PumpEvents();
-    }
-    counters(state, r);
-}
-BENCHMARK(RaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-
-// The same with the 3D pass always at half the window's width and height: the figure the scale
-// settles at on a large screen, without the ups and downs of the scale's choice.
-void RaceFrameHalf(benchmark::State& state) {
-    Race& r = race();
-    r.renderer->setSceneScale(0.5f);
+    r.renderer->setSceneScale(sceneScale);
     for (auto _ : state) {
         r.session->frame(1.0 / 60);
         r.draw();
@@ -146,6 +133,13 @@ void RaceFrameHalf(benchmark::State& state) {
     counters(state, r);
     r.renderer->setSceneScale(1.0f);
 }
+
+void RaceFrame(benchmark::State& state) { raceFrames(state, 1.0f); }
+BENCHMARK(RaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The 3D pass always at half size: the figure the scale settles at on a large screen, without
+// the ups and downs of the scale's choice.
+void RaceFrameHalf(benchmark::State& state) { raceFrames(state, 0.5f); }
 BENCHMARK(RaceFrameHalf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void RaceFrameScaled(benchmark::State& state) {

@@ -20,16 +20,6 @@ GLYPH_COMPONENT(Sentinel);
 
 namespace {
 
-// What findObjectsOfType must answer, worked out afresh.
-template <class T> std::vector<T*> scan(const World& world, bool includeInactive) {
-    std::vector<T*> out;
-    for (auto& o : world.objects()) {
-        if (o->removed() || (!includeInactive && !o->activeInHierarchy())) continue;
-        for (auto* t : o->getComponents<T>()) out.push_back(t);
-    }
-    return out;
-}
-
 struct Scene {
     World world;
     GameObject* root;

@@ -40,6 +40,16 @@ public:
     }
 };
 
+// What findObjectsOfType must answer, worked out afresh from the object list.
+template <class T> std::vector<T*> scan(const World& world, bool includeInactive) {
+    std::vector<T*> out;
+    for (auto& o : world.objects()) {
+        if (o->removed() || (!includeInactive && !o->activeInHierarchy())) continue;
+        for (auto* t : o->getComponents<T>()) out.push_back(t);
+    }
+    return out;
+}
+
 // Runs frames of 1/60 s.
 inline void run(World& w, int frames, double dt = 1.0 / 60) {
     for (int i = 0; i < frames; ++i) w.frame(dt);

@@ -50,16 +50,6 @@ template <class T> std::vector<std::string> names(const std::vector<T*>& found) 
     return out;
 }
 
-// What findObjectsOfType must answer, worked out afresh from the object list.
-template <class T> std::vector<T*> scan(const World& world, bool includeInactive) {
-    std::vector<T*> out;
-    for (auto& o : world.objects()) {
-        if (o->removed() || (!includeInactive && !o->activeInHierarchy())) continue;
-        for (auto* t : o->getComponents<T>()) out.push_back(t);
-    }
-    return out;
-}
-
 std::vector<std::string> childNames(const GameObject& o) {
     std::vector<std::string> out;
     for (const GameObject* c : o.children()) out.push_back(c->name());
