@@ -290,7 +290,7 @@ void addShadow(const Ground& ground, const Transform& caster, const ViewVolume& 
 
 // A renderer whose mesh is "track" draws the ribbon of the Track on its own object.
 bool drawsRibbon(const MeshRenderer& renderer) {
-    return std::string_view(renderer.mesh()) == std::string_view("track") && renderer.gameObject().getComponent<Track>();
+    return renderer.mesh() == "track" && renderer.gameObject().getComponent<Track>();
 }
 
 const glm::mat4 kIdentity(1.0f);
